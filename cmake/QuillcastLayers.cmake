@@ -1,0 +1,18 @@
+# quillcast_add_layer(name DEPENDS ...): one static library qc_<name> from every
+# .cpp of the calling folder (not its subfolders), so a new file needs no CMake edit.
+function(quillcast_add_layer name)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(excluded IN LISTS ARG_EXCLUDE)
+        list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+    endforeach()
+    if(sources)
+        add_library(qc_${name} STATIC ${sources})
+        target_include_directories(qc_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(qc_${name} PUBLIC ${ARG_DEPENDS} Threads::Threads)
+    else()
+        add_library(qc_${name} INTERFACE)
+        target_include_directories(qc_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(qc_${name} INTERFACE ${ARG_DEPENDS} Threads::Threads)
+    endif()
+endfunction()

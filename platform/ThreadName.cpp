@@ -1,0 +1,11 @@
+#include "platform/ThreadName.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <string>
+
+void SetCurrentThreadName(const char* name) {
+    std::string cut(name, strnlen(name, 15));
+    pthread_setname_np(pthread_self(), cut.c_str());
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Quillcast needs to build, run and test.
+# Does nothing when everything is already present; uses sudo when not root.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build pkg-config g++ clang libclang-rt-14-dev ccache
+    # media framework and the converter tool
+    ffmpeg libavformat-dev libavcodec-dev libavfilter-dev libavutil-dev
+    libavdevice-dev libswscale-dev libswresample-dev
+    # other libraries
+    libsdl2-dev libcurl4-openssl-dev libssl-dev libtinyxml2-dev libjsoncpp-dev
+    libutfcpp-dev qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-svg-dev libx11-dev
+    # tests
+    libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth trayer xdotool x11-utils
+    pulseaudio pulseaudio-utils fonts-noto-cjk imagemagick dbus-x11
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

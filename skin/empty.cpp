@@ -1,0 +1,1 @@
+// The skin library is empty until the first skin file is added.
