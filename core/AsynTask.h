@@ -1,0 +1,256 @@
+#pragma once
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/Looper.h"
+
+// Life of a task. Moves 0 -> 1 -> (2 <-> 1) -> 3, 5, or from 2 to 4.
+enum TaskStatus {
+    kTaskNotStarted = 0,  // constructed, never run
+    kTaskRunning = 1,     // stepping (set by onStart, and by resume of a paused task)
+    kTaskPaused = 2,      // the Looper thread is blocked on the pause gate
+    kTaskCompleted = 3,   // the work is done
+    kTaskCancelled = 4,   // cancelled while paused
+    kTaskFailed = 5,      // onError was called; execute(1) restarts it
+};
+
+// Receives a task's status changes, on the task's Looper thread (or, for onStopped after a
+// cancel without a Looper, on the cancelling thread). Listeners touching the UI hop to it.
+template <class T>
+class StatusChangedListener {
+public:
+    virtual ~StatusChangedListener() = default;
+    virtual void onStarted() {}
+    virtual void onPaused() {}
+    virtual void onResumed() {}
+    virtual void onProgress(T /*value*/) {}
+    virtual void onFailed(const char* /*message*/) {}
+    virtual void onStopped() {}
+    virtual void onCompleted() {}
+};
+
+// A piece of long work done in small steps on a Looper thread of its own. Subclasses
+// implement step() (one frame, one chunk) and call onComplete() or onError() when done;
+// overriding hooks call the base version.
+//
+// Lifetime: destroy a task only once it has stopped (completed, failed or cancelled and its
+// onStopped delivered); listeners are not owned.
+template <class T>
+class AsynTask {
+public:
+    virtual ~AsynTask();
+    AsynTask(const AsynTask&) = delete;
+    AsynTask& operator=(const AsynTask&) = delete;
+
+    void addStatusChangedListener(StatusChangedListener<T>* listener);
+    void removeStatusChangedListener(StatusChangedListener<T>* listener);
+
+    // Starts the Looper and posts `what` (1: start, 3: resume); nothing when one runs.
+    void execute(int what = 1);
+    // Asks the Looper thread to pause between two steps.
+    void pause();
+    // Wakes a paused task; starts a task that is not running with onResume.
+    void resume();
+    // Stops stepping; a paused task becomes kTaskCancelled. onStopped follows on the Looper
+    // thread, or at once when there is no Looper.
+    void cancel();
+
+    int status() const { return status_; }
+
+protected:
+    explicit AsynTask(const char* threadName) : threadName_(threadName) {}
+
+    // Runs on the Looper thread.
+    virtual void step() = 0;
+    virtual void onStart();
+    virtual void onPause();
+    virtual void onResume();
+    virtual void onError(const char* message);
+    virtual void onStop();
+    virtual void onComplete();
+    virtual void handleMessage(Message* /*message*/) {}
+
+    void publishProgress(T value);
+
+private:
+    void dispatch(Message& message);
+    // Ends the Looper after the current message (on its thread) or deletes an idle one.
+    void releaseLooper(bool notifyStopped);
+    template <class Call>
+    void notify(Call call);
+
+    std::mutex gateMutex_;  // protects status_ changes that wake or block the pause gate
+    std::condition_variable gate_;
+    std::atomic<int> status_{kTaskNotStarted};
+    std::recursive_mutex listenersLock_;  // protects listeners_; held during each notification
+    std::vector<StatusChangedListener<T>*> listeners_;
+    std::recursive_mutex looperLock_;  // protects looper_ (creation and release)
+    Looper* looper_ = nullptr;
+    std::string threadName_;
+};
+
+template <class T>
+AsynTask<T>::~AsynTask() {
+    std::lock_guard lock(looperLock_);
+    // A task destroyed while its Looper still runs: end the loop without calling back.
+    if (looper_) {
+        Looper* looper = looper_;
+        looper->sendMessage(kClearIdleMessage);
+        looper->postClosure([looper] { looper->quit(); });
+        looper_ = nullptr;
+    }
+}
+
+template <class T>
+void AsynTask<T>::addStatusChangedListener(StatusChangedListener<T>* listener) {
+    std::lock_guard lock(listenersLock_);
+    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+template <class T>
+void AsynTask<T>::removeStatusChangedListener(StatusChangedListener<T>* listener) {
+    std::lock_guard lock(listenersLock_);
+    auto it = std::find(listeners_.begin(), listeners_.end(), listener);
+    if (it != listeners_.end()) listeners_.erase(it);
+}
+
+template <class T>
+void AsynTask<T>::execute(int what) {
+    std::lock_guard lock(looperLock_);
+    if (looper_) return;
+    looper_ = new Looper([this](Message& message) { dispatch(message); }, threadName_);
+    looper_->setIdleMessage(Message{0, nullptr, {}});
+    looper_->sendMessage(what);
+    looper_->start();
+}
+
+template <class T>
+void AsynTask<T>::pause() {
+    std::lock_guard lock(looperLock_);
+    if (looper_) looper_->sendMessage(kTaskPaused);
+}
+
+template <class T>
+void AsynTask<T>::resume() {
+    {
+        std::lock_guard lock(looperLock_);
+        std::lock_guard gate(gateMutex_);
+        if (looper_ && status_ == kTaskPaused) {
+            status_ = kTaskRunning;
+            gate_.notify_all();
+            return;
+        }
+    }
+    execute(3);
+}
+
+template <class T>
+void AsynTask<T>::cancel() {
+    std::lock_guard lock(looperLock_);
+    if (!looper_) {
+        onStop();
+        return;
+    }
+    looper_->sendMessage(kClearIdleMessage);
+    {
+        std::lock_guard gate(gateMutex_);
+        if (status_ == kTaskPaused) {
+            status_ = kTaskCancelled;
+            gate_.notify_all();
+        }
+    }
+    releaseLooper(true);
+}
+
+template <class T>
+void AsynTask<T>::releaseLooper(bool notifyStopped) {
+    std::lock_guard lock(looperLock_);
+    Looper* looper = looper_;
+    looper_ = nullptr;
+    if (!looper) return;
+    if (looper->isLooping()) {
+        looper->postClosure([this, looper, notifyStopped] {
+            looper->quit();
+            if (notifyStopped) onStop();
+        });
+    } else {
+        if (notifyStopped) onStop();
+        delete looper;
+    }
+}
+
+template <class T>
+template <class Call>
+void AsynTask<T>::notify(Call call) {
+    std::lock_guard lock(listenersLock_);
+    for (StatusChangedListener<T>* listener : listeners_) call(listener);
+}
+
+template <class T>
+void AsynTask<T>::dispatch(Message& message) {
+    switch (message.what) {
+    case 0: step(); break;
+    case 1: onStart(); break;
+    case 2: onPause(); break;
+    case 3: onResume(); break;
+    case 5: onStop(); break;
+    default: handleMessage(&message); break;
+    }
+}
+
+template <class T>
+void AsynTask<T>::onStart() {
+    status_ = kTaskRunning;
+    notify([](StatusChangedListener<T>* l) { l->onStarted(); });
+}
+
+template <class T>
+void AsynTask<T>::onPause() {
+    status_ = kTaskPaused;
+    notify([](StatusChangedListener<T>* l) { l->onPaused(); });
+    // The Looper thread stays here for the whole pause; only resume and cancel change the
+    // status, so any other wake-up goes back to waiting.
+    bool resumed;
+    {
+        std::unique_lock gate(gateMutex_);
+        gate_.wait(gate, [this] { return status_ != kTaskPaused; });
+        resumed = status_ == kTaskRunning;
+    }
+    if (resumed) onResume();
+}
+
+template <class T>
+void AsynTask<T>::onResume() {
+    notify([](StatusChangedListener<T>* l) { l->onResumed(); });
+}
+
+template <class T>
+void AsynTask<T>::onError(const char* message) {
+    std::lock_guard lock(listenersLock_);
+    status_ = kTaskFailed;
+    notify([message](StatusChangedListener<T>* l) { l->onFailed(message); });
+    releaseLooper(false);
+}
+
+template <class T>
+void AsynTask<T>::onStop() {
+    notify([](StatusChangedListener<T>* l) { l->onStopped(); });
+}
+
+template <class T>
+void AsynTask<T>::onComplete() {
+    std::lock_guard lock(listenersLock_);
+    status_ = kTaskCompleted;
+    notify([](StatusChangedListener<T>* l) { l->onCompleted(); });
+    releaseLooper(false);
+}
+
+template <class T>
+void AsynTask<T>::publishProgress(T value) {
+    notify([&value](StatusChangedListener<T>* l) { l->onProgress(value); });
+}
