@@ -1,0 +1,204 @@
+#include "media/FFmpegReader.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "media/FrameHelpers.h"
+
+namespace {
+
+constexpr AVRational kMillisecond = {1, 1000};
+constexpr int kAlignFifoSamples = 4000;
+
+// Reads count samples from the FIFO into a freshly allocated buffer of frame, which takes
+// the given format. False when the buffer cannot be had.
+bool RefillAudioFrame(AVFrame* frame, AVAudioFifo* fifo, int count, int channels,
+                      int sampleRate, AVSampleFormat format) {
+    av_frame_unref(frame);
+    frame->sample_rate = sampleRate;
+    av_channel_layout_default(&frame->ch_layout, channels);
+    frame->format = format;
+    frame->nb_samples = count;
+    if (av_frame_get_buffer(frame, 0) < 0) return false;
+    return av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->extended_data), count) == count;
+}
+
+// Whether the frame (pts in ms, duration in the stream's time base) ends after positionMs.
+bool EndsAfter(const AVFrame* frame, AVRational timeBase, int64_t positionMs) {
+    if (frame->pts == AV_NOPTS_VALUE) return false;
+    int64_t durationMs = av_rescale_q(frame->pkt_duration, timeBase, kMillisecond);
+    int64_t endMs;
+    if (__builtin_add_overflow(frame->pts, durationMs, &endMs)) return durationMs > 0;
+    return endMs > positionMs;
+}
+
+// Samples between a frame's start and a later position.
+int SamplesBetween(int64_t startMs, int64_t positionMs, int sampleRate) {
+    int64_t gapMs;
+    if (__builtin_sub_overflow(positionMs, startMs, &gapMs)) return INT_MAX;
+    return static_cast<int>(std::min<int64_t>(av_rescale_rnd(gapMs, sampleRate, 1000, AV_ROUND_DOWN), INT_MAX));
+}
+
+}  // namespace
+
+FFmpegReader::FFmpegReader(std::string url, const AVInputFormat* inputFormat)
+    : url_(std::move(url)), inputFormat_(inputFormat) {}
+
+FFmpegReader::~FFmpegReader() { close(); }
+
+void FFmpegReader::setInput(std::string url, const AVInputFormat* inputFormat) {
+    url_ = std::move(url);
+    inputFormat_ = inputFormat;
+}
+
+bool FFmpegReader::open(bool withDecoders) {
+    if (formatContext_) return true;
+    AVFormatContext* context = nullptr;
+    AVDictionary* options = inputOptions();
+    int result = avformat_open_input(&context, url_.c_str(), inputFormat_, &options);
+    av_dict_free(&options);
+    if (result < 0) return false;  // the framework frees the context on failure
+    InputContextPtr owned(context);
+    if (avformat_find_stream_info(context, nullptr) < 0) return false;
+    formatContext_ = std::move(owned);
+    if (withDecoders && !openDecoders()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool FFmpegReader::openDecoders() {
+    for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
+        const AVStream* stream = formatContext_->streams[i];
+        timeBases_.push_back(stream->time_base);
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        CodecContextPtr context(codec ? avcodec_alloc_context3(codec) : nullptr);
+        if (context && (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
+                        OpenCodec(context.get(), codec, nullptr) < 0))
+            context.reset();
+        decoders_.push_back(std::move(context));
+    }
+    packet_.reset(av_packet_alloc());
+    return packet_ != nullptr;
+}
+
+void FFmpegReader::close() {
+    decoders_.clear();  // avcodec_free_context closes an open decoder first
+    timeBases_.clear();
+    formatContext_.reset();
+    packet_.reset();
+    needPacket_ = true;
+    currentDecoder_ = nullptr;
+    currentStream_ = -1;
+}
+
+AVCodecContext* FFmpegReader::decoder(int streamIndex) const {
+    if (streamIndex < 0 || streamIndex >= static_cast<int>(decoders_.size())) return nullptr;
+    return decoders_[streamIndex].get();
+}
+
+AVRational FFmpegReader::timeBase(int streamIndex) const {
+    if (streamIndex < 0 || streamIndex >= static_cast<int>(timeBases_.size())) return {0, 1};
+    return timeBases_[streamIndex];
+}
+
+int FFmpegReader::readFrame(AVFrame* frame) {
+    if (!formatContext_ || !packet_) return -1;
+    for (;;) {
+        if (needPacket_) {
+            if (av_read_frame(formatContext_.get(), packet_.get()) < 0) return -1;
+            // Streams that appear after the open (some containers add them) have no decoder.
+            AVCodecContext* target = decoder(packet_->stream_index);
+            if (!target) {
+                av_packet_unref(packet_.get());
+                continue;
+            }
+            currentStream_ = packet_->stream_index;
+            currentDecoder_ = target;
+            avcodec_send_packet(currentDecoder_, packet_.get());  // a refused packet is skipped
+            av_packet_unref(packet_.get());
+            needPacket_ = false;
+        }
+        if (avcodec_receive_frame(currentDecoder_, frame) == 0) break;
+        needPacket_ = true;
+    }
+    if (frame->pts != AV_NOPTS_VALUE)
+        frame->pts = av_rescale_q(frame->pts, timeBases_[currentStream_], kMillisecond);
+    return currentStream_;
+}
+
+AVFrame* FFmpegReader::seekTo(int64_t positionMs) {
+    if (!formatContext_ || positionMs < 0 || positionMs > INT64_MAX / 1000) return nullptr;
+    if (av_seek_frame(formatContext_.get(), -1, positionMs * 1000, AVSEEK_FLAG_BACKWARD) < 0)
+        return nullptr;
+    // Frames buffered before the jump belong to the old position.
+    for (auto& context : decoders_)
+        if (context) avcodec_flush_buffers(context.get());
+    needPacket_ = true;
+
+    FramePtr frame(av_frame_alloc());
+    if (!frame) return nullptr;
+    for (;;) {
+        int stream = readFrame(frame.get());
+        if (stream < 0) return nullptr;
+        if (EndsAfter(frame.get(), timeBases_[stream], positionMs)) {
+            if (frame->width > 0) {
+                frame->pts = positionMs;
+                return frame.release();
+            }
+            if (frame->sample_rate > 0 && alignAudio(frame.get(), positionMs))
+                return frame.release();
+        }
+        av_frame_unref(frame.get());
+    }
+}
+
+bool FFmpegReader::alignAudio(AVFrame* frame, int64_t positionMs) const {
+    if (frame->pts == positionMs) return true;
+    const int channels = frame->ch_layout.nb_channels;
+    const int sampleRate = frame->sample_rate;
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    AudioFifoPtr fifo(av_audio_fifo_alloc(format, channels, kAlignFifoSamples));
+    if (!fifo) return false;
+
+    if (frame->pts > positionMs) {
+        FramePtr silence(CreateSilentFrame(channels, sampleRate, format, frame->pts - positionMs));
+        if (silence && av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(silence->extended_data),
+                                           silence->nb_samples) < silence->nb_samples)
+            return false;
+        silence.reset();
+        if (av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(frame->extended_data),
+                                frame->nb_samples) < frame->nb_samples)
+            return false;
+        return RefillAudioFrame(frame, fifo.get(), av_audio_fifo_size(fifo.get()), channels,
+                                sampleRate, format);
+    }
+
+    // Starts before the position: drop the samples in front of it.
+    const int originalSamples = frame->nb_samples;
+    if (av_audio_fifo_write(fifo.get(), reinterpret_cast<void**>(frame->extended_data),
+                            originalSamples) < originalSamples)
+        return false;
+    av_audio_fifo_drain(fifo.get(), SamplesBetween(frame->pts, positionMs, sampleRate));
+    int remaining = av_audio_fifo_size(fifo.get());
+    if (remaining <= 0 || av_frame_make_writable(frame) < 0) return false;
+    int read = av_audio_fifo_read(fifo.get(), reinterpret_cast<void**>(frame->extended_data),
+                                  std::min(remaining, originalSamples));
+    if (read <= 0) return false;
+    frame->nb_samples = read;
+    return true;
+}
+
+int FFmpegReader::findStream(AVMediaType mediaType) const {
+    if (!formatContext_) return -1;
+    for (unsigned i = 0; i < formatContext_->nb_streams; ++i)
+        if (formatContext_->streams[i]->codecpar->codec_type == mediaType) return static_cast<int>(i);
+    return -1;
+}

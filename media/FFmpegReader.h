@@ -1,0 +1,82 @@
+#pragma once
+// The one way the program reads media: a file (video, audio or picture) or a capture
+// device. Hands out decoded frames one at a time with timestamps in milliseconds.
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/FFmpegPtr.h"
+
+struct VideoInfo;
+
+// Used by one thread at a time. Owns its demuxer, decoders and packet, never the frames
+// it fills or returns.
+class FFmpegReader {
+public:
+    // url goes unchanged to the demuxer (UTF-8 path or device URL); a null inputFormat
+    // lets the framework probe the input. No I/O here.
+    FFmpegReader(std::string url, const AVInputFormat* inputFormat);
+    virtual ~FFmpegReader();
+    FFmpegReader(const FFmpegReader&) = delete;
+    FFmpegReader& operator=(const FFmpegReader&) = delete;
+
+    // Opens and analyses the input and, when asked, one decoder per stream (null where
+    // none can be opened). True at once if already open, even if opened without decoders.
+    bool open(bool openDecoders);
+    // Back to the just-constructed state; safe when closed.
+    void close();
+    bool isOpen() const { return formatContext_ != nullptr; }
+
+    // Fills the caller's frame with the next decoded frame of any stream with a decoder and
+    // returns its stream index; pts is in milliseconds (left unset when the stream gave
+    // none), pkt_duration stays in the stream's time base. -1 at the end of the input or on
+    // a read error; frames still inside a decoder are not drained.
+    int readFrame(AVFrame* frame);
+
+    // The first frame that covers positionMs, or null (seek failure, past the end). A video
+    // frame gets pts = positionMs; an audio frame is cut or led by silence so that it starts
+    // exactly there (a silence-led frame has no pts: the caller places it). Caller frees it.
+    AVFrame* seekTo(int64_t positionMs);
+
+    // Index of the first stream of that media type, or -1.
+    int findStream(AVMediaType mediaType) const;
+
+    // Opens without decoders, describes the input, closes again. Null when it cannot be
+    // opened. VideoPath is the url; IsPicture is left 0 for the caller to decide.
+    std::unique_ptr<VideoInfo> probeInfo();
+
+    const std::string& url() const { return url_; }
+    const AVInputFormat* inputFormat() const { return inputFormat_; }
+    AVFormatContext* formatContext() const { return formatContext_.get(); }
+    // Null outside 0 .. stream count - 1 or where no decoder was opened.
+    AVCodecContext* decoder(int streamIndex) const;
+    // {0, 1} outside the opened streams.
+    AVRational timeBase(int streamIndex) const;
+
+protected:
+    // For readers that work out their input in their own constructor body.
+    void setInput(std::string url, const AVInputFormat* inputFormat);
+    // Options for the demuxer's open (a device's options); the reader frees them.
+    virtual AVDictionary* inputOptions() const { return nullptr; }
+
+private:
+    bool openDecoders();
+    // Makes an audio frame whose end lies after positionMs start exactly at positionMs.
+    // False when the frame has nothing left at or after it.
+    bool alignAudio(AVFrame* frame, int64_t positionMs) const;
+
+    std::string url_;
+    const AVInputFormat* inputFormat_ = nullptr;
+    InputContextPtr formatContext_;
+    std::vector<CodecContextPtr> decoders_;  // one per stream in index order, null entries allowed
+    std::vector<AVRational> timeBases_;      // one per stream in index order
+    PacketPtr packet_;
+    bool needPacket_ = true;  // the decoder last fed is empty: read a packet next
+    AVCodecContext* currentDecoder_ = nullptr;
+    int currentStream_ = -1;
+};
