@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+// General parameters ("ParamSetting.xml", root "ParamSetting").
+class ParamSetting {
+public:
+    // Loads the file; a file that cannot be read, or has no root, gives the defaults with
+    // the document folder as record and output folder.
+    explicit ParamSetting(std::string filePath);
+
+    // Writes the whole file; a failed write leaves the old file as it was.
+    bool Save() const;
+    const std::string& filePath() const { return filePath_; }
+
+    std::string RecordDir;           // folder where recordings are written
+    std::string DefaultAudioDevice;  // preferred microphone's name; empty: none
+    std::string DefaultVideoDevice;  // preferred camera's name; empty: none
+    std::string EditDir;             // default output folder of new projects
+
+private:
+    bool load();
+
+    std::string filePath_;
+};
