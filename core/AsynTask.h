@@ -75,6 +75,8 @@ protected:
     virtual void handleMessage(Message* /*message*/) {}
 
     void publishProgress(T value);
+    // For a task restored from a file of its own before its Looper ever ran.
+    void restoreStatus(int status) { status_ = status; }
 
 private:
     void dispatch(Message& message);
