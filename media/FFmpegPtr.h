@@ -1,6 +1,7 @@
 #pragma once
 // Owners for the media framework's objects, so that every early return releases what was
 // allocated. Each deleter accepts null.
+#include <cstdint>  // before the framework's headers, which need UINT64_C in C++
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>

@@ -1,11 +1,11 @@
 #pragma once
 // The one way the program reads media: a file (video, audio or picture) or a capture
 // device. Hands out decoded frames one at a time with timestamps in milliseconds.
+#include <cstdint>  // before the framework's headers, which need UINT64_C in C++
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 #pragma once
 // Frames and codec opening shared by the readers, the lane readers and the encoders.
+#include <cstdint>  // before the framework's headers, which need UINT64_C in C++
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
@@ -7,7 +8,6 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-#include <cstdint>
 #include <string>
 
 // A black picture: luma 0 and chroma 128 for YUV formats (the framework's own black for
