@@ -1,0 +1,285 @@
+#include "net/UploadTask.h"
+
+#include "app/Folders.h"
+#include "core/Log.h"
+#include "net/LoginInfo.h"
+#include "net/Md5Crypt.h"
+#include "net/PlatformApi.h"
+#include "net/PostToEndpoint.h"
+#include "store/XmlFileWriter.h"
+#include "store/XmlStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+constexpr int kChunkTries = 3;
+constexpr const char* kUploadFailed = "上传失败";
+constexpr const char* kOpenFailed = "打开文件失败";
+
+std::string TaskFilePath(int id) {
+    return GetSettingDir() + "/UploadTask" + std::to_string(id) + ".xml";
+}
+
+std::string FileNameOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Last write time in whole seconds since 1970-01-01 UTC; 0 when it cannot be read.
+int64_t LastWriteSeconds(const std::string& path) {
+    std::error_code error;
+    auto written = std::filesystem::last_write_time(path, error);
+    if (error) return 0;
+    auto system = std::chrono::file_clock::to_sys(written);
+    return std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+}
+
+std::string ApplicationRequest(const std::string& filePath, int64_t fileSize) {
+    Json::Value data(Json::objectValue);
+    data["file_name"] = FileNameOf(filePath);
+    data["file_size"] = Json::Int64(fileSize);
+    data["file_date"] = Json::Int64(LastWriteSeconds(filePath));
+    data["file_path"] = filePath;
+    data["token"] = GetLoginInfo().token();
+    Json::Value request(Json::objectValue);
+    request["func"] = "applyAddFileResource";
+    request["api"] = "Video";
+    request["data"] = data;
+    return CompactJson(request);
+}
+
+std::string ChunkUrl(const std::string& uploadUrl, int uploadId, size_t length, int64_t offset,
+                     int64_t fileSize, const std::string& checksum) {
+    // "len" carries a trailing "l" on the wire, and "token" the chunk's MD5.
+    return uploadUrl + "&id=" + std::to_string(uploadId) + "&len=" + std::to_string(length) +
+           "l&offset=" + std::to_string(offset) + "&size=" + std::to_string(fileSize) +
+           "&token=" + checksum;
+}
+
+}  // namespace
+
+UploadTask::UploadTask(int id, std::string filePath)
+    : AsynTask<long long>("net/upload"),
+      id_(id),
+      filePath_(std::move(filePath)),
+      taskFilePath_(TaskFilePath(id)),
+      checksum_(new Md5Crypt, true) {
+    load();
+}
+
+UploadTask::~UploadTask() = default;
+
+void UploadTask::load() {
+    tinyxml2::XMLDocument document;
+    const tinyxml2::XMLElement* root = XmlLoadRoot(document, taskFilePath_);
+    int status = kTaskNotStarted;
+    if (root) {
+        XmlReadInt(uploadId_, root, "UploadID");
+        XmlReadInt64(fileSizeBytes_, root, "FileSize");
+        XmlReadString(uploadUrl_, root, "UploadUrl");
+        XmlReadInt64(uploadedBytes_, root, "UploadedSize");
+        XmlReadInt(status, root, "Status");
+    }
+    // A task that was sending when the program ended waits for the user to resume it.
+    if (status == kTaskRunning) status = kTaskPaused;
+    if (status < kTaskNotStarted || status > kTaskFailed) status = kTaskNotStarted;
+    if (fileSizeBytes_ != 0 && fileSizeBytes_ == uploadedBytes_) status = kTaskCompleted;
+    restoreStatus(status);
+    if (fileSizeBytes_ == 0) {
+        std::error_code error;
+        auto size = std::filesystem::file_size(filePath_, error);
+        if (!error) fileSizeBytes_ = static_cast<int64_t>(size);
+        saveTaskFile();
+    }
+}
+
+void UploadTask::saveTaskFile() {
+    XmlFileWriter writer(taskFilePath_);
+    tinyxml2::XMLElement* root = writer.addRoot("TaskInfo");
+    {
+        std::lock_guard lock(stateMutex_);
+        if (discarded_) return;
+        XmlWriteInt(root, "UploadID", uploadId_);
+        XmlWriteString(root, "UploadUrl", uploadUrl_);
+        XmlWriteInt64(root, "FileSize", fileSizeBytes_);
+        XmlWriteInt64(root, "UploadedSize", uploadedBytes_);
+        XmlWriteInt(root, "Status", status());
+        // Under the lock, so that a removal cannot slip in between and bring the file back.
+        writer.Save();
+    }
+}
+
+bool UploadTask::openMapping() {
+    closeMapping();
+    int64_t expected = fileSize();
+    if (!mapping_.open(filePath_)) return false;
+    if (mapping_.size() != expected) {
+        LogWarning("net", "%s changed size since its upload began", filePath_.c_str());
+        closeMapping();
+        return false;
+    }
+    chunkBytes_ = MappedFile::granularity();
+    return true;
+}
+
+void UploadTask::closeMapping() { mapping_.close(); }
+
+void UploadTask::apply() {
+    Json::Value data;
+    int code = CallPlatformApi(ApplicationRequest(filePath_, fileSize()), data,
+                               DefaultPlatformEndpoint());
+    if (code != kPlatformSuccess || !data.isObject()) {
+        LogWarning("net", "upload application for %s refused: %d", filePath_.c_str(), code);
+        onError(kUploadFailed);
+        return;
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        uploadId_ = JsonInt(data.get("id", Json::Value()));
+        // The platform's resume point, trusted only within the file.
+        int64_t resumeAt = JsonInt(data.get("upsize", Json::Value()));
+        uploadedBytes_ = std::clamp<int64_t>(resumeAt, 0, fileSizeBytes_);
+        const Json::Value& url = data.get("upurl", Json::Value());
+        uploadUrl_ = url.isString() ? url.asString() : std::string();
+    }
+    if (!openMapping()) {
+        onError(kOpenFailed);
+        return;
+    }
+    saveTaskFile();
+}
+
+void UploadTask::onStart() {
+    AsynTask<long long>::onStart();
+    if (uploadId() == 0) {
+        apply();
+    } else if (!openMapping()) {
+        onError(kOpenFailed);
+    }
+}
+
+void UploadTask::onPause() {
+    closeMapping();
+    AsynTask<long long>::onPause();
+    saveTaskFile();
+}
+
+void UploadTask::onResume() {
+    // A task restored from its file (or never run) is resumed without a Looper and its
+    // status was not touched by the resume: from here on it runs.
+    restoreStatus(kTaskRunning);
+    if (uploadId() == 0) {
+        AsynTask<long long>::onResume();
+        apply();
+        return;
+    }
+    bool opened = openMapping();
+    AsynTask<long long>::onResume();
+    if (!opened) {
+        onError(kOpenFailed);
+        return;
+    }
+    saveTaskFile();
+}
+
+void UploadTask::onError(const char* message) {
+    closeMapping();
+    AsynTask<long long>::onError(message);
+}
+
+void UploadTask::onStop() {
+    closeMapping();
+    AsynTask<long long>::onStop();
+    saveTaskFile();
+    std::function<void()> stopped;
+    {
+        std::lock_guard lock(stateMutex_);
+        stopped = stopped_;
+    }
+    if (stopped) stopped();
+}
+
+void UploadTask::onComplete() {
+    closeMapping();
+    AsynTask<long long>::onComplete();
+    saveTaskFile();
+}
+
+void UploadTask::step() {
+    // Between a failure or completion and the end of the loop no chunk may go out.
+    if (status() != kTaskRunning || !mapping_.isOpen()) return;
+    int64_t offset = uploadedSize();
+    int64_t total = fileSize();
+    if (offset >= total) {
+        onComplete();
+        return;
+    }
+    size_t length = static_cast<size_t>(std::min<int64_t>(total - offset, chunkBytes_));
+    MappedView view = mapping_.map(offset, length);
+    if (!view.valid()) {
+        onError(kOpenFailed);
+        return;
+    }
+    if (!sendChunk(view)) {
+        onError(kUploadFailed);
+        return;
+    }
+    view = MappedView();
+    if (uploadedSize() >= total) onComplete();
+}
+
+bool UploadTask::sendChunk(const MappedView& view) {
+    int64_t offset = uploadedSize();
+    for (int attempt = 0; attempt < kChunkTries; ++attempt) {
+        std::string url = ChunkUrl(uploadUrl(), uploadId(), view.size(), offset, fileSize(),
+                                   checksum_.encodeBytes(view.data(), view.size()));
+        std::string response;
+        if (!PostToEndpoint(url, view.data(), view.size(), response) ||
+            !IsChunkAccepted(response))
+            continue;
+        int64_t uploaded;
+        {
+            std::lock_guard lock(stateMutex_);
+            uploadedBytes_ = offset + static_cast<int64_t>(view.size());
+            uploaded = uploadedBytes_;
+        }
+        publishProgress(uploaded);
+        saveTaskFile();
+        return true;
+    }
+    LogWarning("net", "chunk at %lld of %s refused %d times", static_cast<long long>(offset),
+               filePath_.c_str(), kChunkTries);
+    return false;
+}
+
+void UploadTask::discard(std::function<void()> stopped) {
+    std::lock_guard lock(stateMutex_);
+    discarded_ = true;
+    stopped_ = std::move(stopped);
+    std::error_code ignored;
+    std::filesystem::remove(taskFilePath_, ignored);
+}
+
+int UploadTask::uploadId() const {
+    std::lock_guard lock(stateMutex_);
+    return uploadId_;
+}
+
+std::string UploadTask::uploadUrl() const {
+    std::lock_guard lock(stateMutex_);
+    return uploadUrl_;
+}
+
+int64_t UploadTask::fileSize() const {
+    std::lock_guard lock(stateMutex_);
+    return fileSizeBytes_;
+}
+
+int64_t UploadTask::uploadedSize() const {
+    std::lock_guard lock(stateMutex_);
+    return uploadedBytes_;
+}
