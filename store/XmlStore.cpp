@@ -57,6 +57,10 @@ bool XmlReadInt64(int64_t& value, const XMLElement* parent, const char* name) {
     return ReadInteger(value, parent, name);
 }
 
+int XmlElementInt(const XMLElement* element) {
+    return element ? ParseDecimal<int>(element->GetText()) : 0;
+}
+
 bool XmlReadString(std::string& value, const XMLElement* parent, const char* name) {
     const XMLElement* element = XmlFindElement(parent, name);
     if (!element) return false;

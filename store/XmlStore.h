@@ -16,6 +16,8 @@ const tinyxml2::XMLElement* XmlFindElement(const tinyxml2::XMLElement* parent, c
 // is missing, value keeps what it held and the result is false.
 bool XmlReadInt(int& value, const tinyxml2::XMLElement* parent, const char* name);
 bool XmlReadInt64(int64_t& value, const tinyxml2::XMLElement* parent, const char* name);
+// The decimal value of the element's own text, read as above (0 for a null element).
+int XmlElementInt(const tinyxml2::XMLElement* element);
 // The same for text: an element without text gives an empty string.
 bool XmlReadString(std::string& value, const tinyxml2::XMLElement* parent, const char* name);
 
