@@ -1,1 +1,1 @@
-// The skin library is empty until the first skin file is added.
+// The skins themselves are a Qt resource added to this library by CMake.

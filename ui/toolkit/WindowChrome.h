@@ -1,0 +1,34 @@
+#pragma once
+// Moving and resizing a frameless window the way a framed one is: dragging its caption band
+// moves it, dragging within its border resizes it, a double click on the caption maximises
+// or restores it. Both go through the window system where it offers them (so the desktop's
+// snapping works) and fall back to moving by hand where it does not.
+#include <QObject>
+#include <QPoint>
+
+class QWidget;
+
+class WindowChrome : public QObject {
+    Q_OBJECT
+public:
+    // captionHeight: height of the band at the top that moves the window (0: none);
+    // borderWidth: width of the resizing border (0: not resizable).
+    WindowChrome(QWidget* window, int captionHeight, int borderWidth);
+
+    // Watches the window's mouse events and those of every control below root.
+    void Track(QWidget* root);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    Qt::Edges EdgesAt(const QPoint& windowPos) const;
+    bool Resizable() const;
+    void UpdateCursor(Qt::Edges edges);
+
+    QWidget* window_;
+    int captionHeight_;
+    int borderWidth_;
+    bool dragging_ = false;
+    QPoint dragOffset_;  // cursor position relative to the window's top-left while dragging
+};
