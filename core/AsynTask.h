@@ -37,8 +37,9 @@ public:
 // implement step() (one frame, one chunk) and call onComplete() or onError() when done;
 // overriding hooks call the base version.
 //
-// Lifetime: destroy a task only once it has stopped (completed, failed or cancelled and its
-// onStopped delivered); listeners are not owned.
+// Lifetime: destroying a task ends a Looper that still runs (without further callbacks)
+// and waits until every Looper thread of the task has let go of it, unless it is destroyed
+// on its own Looper thread. Listeners are not owned.
 template <class T>
 class AsynTask {
 public:
@@ -80,8 +81,10 @@ protected:
 
 private:
     void dispatch(Message& message);
-    // Ends the Looper after the current message (on its thread) or deletes an idle one.
+    // Ends the Looper after the current message, on its thread, then calls onStop there
+    // when asked to.
     void releaseLooper(bool notifyStopped);
+    void looperExited(Looper* looper);
     template <class Call>
     void notify(Call call);
 
@@ -92,19 +95,32 @@ private:
     std::vector<StatusChangedListener<T>*> listeners_;
     std::recursive_mutex looperLock_;  // protects looper_ (creation and release)
     Looper* looper_ = nullptr;
+    std::mutex exitMutex_;  // protects liveLoopers_
+    std::condition_variable exitCondition_;
+    std::vector<Looper*> liveLoopers_;  // started Loopers whose threads have not ended
     std::string threadName_;
 };
 
 template <class T>
 AsynTask<T>::~AsynTask() {
-    std::lock_guard lock(looperLock_);
-    // A task destroyed while its Looper still runs: end the loop without calling back.
-    if (looper_) {
-        Looper* looper = looper_;
-        looper->sendMessage(kClearIdleMessage);
-        looper->postClosure([looper] { looper->quit(); });
-        looper_ = nullptr;
+    {
+        std::lock_guard lock(looperLock_);
+        if (looper_) {
+            looper_->sendMessage(kClearIdleMessage);
+            releaseLooper(false);
+        }
     }
+    std::unique_lock lock(exitMutex_);
+    auto onOwnThread = std::find(liveLoopers_.begin(), liveLoopers_.end(), Looper::current());
+    if (onOwnThread != liveLoopers_.end()) return;
+    exitCondition_.wait(lock, [this] { return liveLoopers_.empty(); });
+}
+
+template <class T>
+void AsynTask<T>::looperExited(Looper* looper) {
+    std::lock_guard lock(exitMutex_);
+    std::erase(liveLoopers_, looper);
+    exitCondition_.notify_all();  // under the lock: the task may be gone right after
 }
 
 template <class T>
@@ -125,10 +141,16 @@ template <class T>
 void AsynTask<T>::execute(int what) {
     std::lock_guard lock(looperLock_);
     if (looper_) return;
-    looper_ = new Looper([this](Message& message) { dispatch(message); }, threadName_);
-    looper_->setIdleMessage(Message{0, nullptr, {}});
-    looper_->sendMessage(what);
-    looper_->start();
+    Looper* looper = new Looper([this](Message& message) { dispatch(message); }, threadName_);
+    looper->setIdleMessage(Message{0, nullptr, {}});
+    looper->setExitCallback([this, looper] { looperExited(looper); });
+    looper->sendMessage(what);
+    {
+        std::lock_guard exitLock(exitMutex_);
+        liveLoopers_.push_back(looper);
+    }
+    looper_ = looper;
+    looper->start();
 }
 
 template <class T>
@@ -153,8 +175,9 @@ void AsynTask<T>::resume() {
 
 template <class T>
 void AsynTask<T>::cancel() {
-    std::lock_guard lock(looperLock_);
+    std::unique_lock lock(looperLock_);
     if (!looper_) {
+        lock.unlock();
         onStop();
         return;
     }
@@ -174,15 +197,12 @@ void AsynTask<T>::releaseLooper(bool notifyStopped) {
     std::lock_guard lock(looperLock_);
     Looper* looper = looper_;
     looper_ = nullptr;
-    if (!looper) return;
-    if (looper->isLooping()) {
+    // Every Looper of a task is started by execute, so it ends on its own thread.
+    if (looper) {
         looper->postClosure([this, looper, notifyStopped] {
             looper->quit();
             if (notifyStopped) onStop();
         });
-    } else {
-        if (notifyStopped) onStop();
-        delete looper;
     }
 }
 

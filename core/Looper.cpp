@@ -5,6 +5,12 @@
 
 #include "platform/ThreadName.h"
 
+namespace {
+thread_local Looper* t_currentLooper = nullptr;
+}
+
+Looper* Looper::current() { return t_currentLooper; }
+
 Looper::Looper(std::function<void(Message&)> handler, std::string threadName)
     : handler_(std::move(handler)), threadName_(std::move(threadName)) {}
 
@@ -47,11 +53,14 @@ void Looper::start() {
 
 void Looper::run() {
     SetCurrentThreadName(threadName_.c_str());
+    t_currentLooper = this;
     if (idleMessage_)
         pollingLoop();
     else
         blockingLoop();
     looping_ = false;
+    if (exitCallback_) exitCallback_();
+    t_currentLooper = nullptr;
     delete this;
 }
 

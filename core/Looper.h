@@ -44,6 +44,10 @@ public:
     void quit() { keepRunning_ = false; }
     // True from start() until the loop has ended.
     bool isLooping() const { return looping_; }
+    // Called on the Looper thread after its loop has ended, just before it deletes itself.
+    void setExitCallback(std::function<void()> callback) { exitCallback_ = std::move(callback); }
+    // The Looper whose thread is calling, or null on any other thread.
+    static Looper* current();
 
 private:
     void run();
@@ -59,6 +63,7 @@ private:
     std::condition_variable queueCondition_;
     std::deque<Message> queue_;
     std::function<void(Message&)> handler_;
+    std::function<void()> exitCallback_;
     Message* idleMessage_ = nullptr;  // owned; touched only by the Looper thread once started
     std::string threadName_;
 };
