@@ -1,0 +1,31 @@
+#pragma once
+// A reader of a capture device: the screen, a camera, a microphone or the computer's sound
+// output, known by device name (media/CaptureDevices.h).
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "media/FFmpegReader.h"
+
+// Works out its input when constructed: the device layer maps the name to a libavdevice
+// input (x11grab, video4linux2, pulse, or a source registered by a test). The device runs
+// with its own defaults. A name that maps to nothing gives a reader whose open() fails
+// without touching any device or file.
+class DShowReader : public FFmpegReader {
+public:
+    DShowReader(const std::string& deviceName, bool isVideo);
+
+    // "video=" or "audio=" followed by the device name: how messages name the device
+    // (url() is the mapped input's own, e.g. the display ":0").
+    const std::string& deviceUrl() const { return deviceUrl_; }
+    // Whether the name mapped to an input when the reader was made.
+    bool deviceFound() const { return deviceFound_; }
+
+protected:
+    AVDictionary* inputOptions() const override;
+
+private:
+    std::string deviceUrl_;
+    bool deviceFound_ = false;
+    std::vector<std::pair<std::string, std::string>> options_;  // the device's demuxer options
+};

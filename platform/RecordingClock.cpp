@@ -1,0 +1,7 @@
+#include "platform/RecordingClock.h"
+
+extern "C" {
+#include <libavutil/time.h>
+}
+
+int64_t RecordingClockMs() { return av_gettime() / 1000; }
