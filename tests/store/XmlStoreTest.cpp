@@ -127,19 +127,17 @@ TEST(XmlStore, FailedAtomicWriteKeepsOldFile) {
     ASSERT_TRUE(WriteFileAtomically(path, "new"));
     EXPECT_EQ(ReadWholeFile(path), "new");
 
+    {
+        FileSizeLimit full(1000);
+        EXPECT_FALSE(WriteFileAtomically(path, std::string(5000, 'x')));
+    }
     // The target is a non-empty folder: the rename fails.
     std::string blocked = folder + "/Blocked.xml";
     fs::create_directories(blocked + "/inside");
     EXPECT_FALSE(WriteFileAtomically(blocked, "text"));
     EXPECT_TRUE(fs::is_directory(blocked + "/inside"));
-
     EXPECT_FALSE(WriteFileAtomically(TestDir() + "/no/such/folder/S.xml", "text"));
 
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 2);  // S.xml and the Blocked.xml folder
+    EXPECT_EQ(FileNames(folder), (std::vector<std::string>{"Blocked.xml", "S.xml"}));
     EXPECT_EQ(ReadWholeFile(path), "new");
 }
