@@ -1,0 +1,85 @@
+#include "tests/net/NetTestUtil.h"
+
+#include "net/PlatformApi.h"
+#include "tests/support/TestEnv.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <random>
+
+LocalPlatform::LocalPlatform() : server(TestDir() + "/platform") {
+    server.addAccount(kTestAccount, kTestPassword, kTestUserId, kTestDisplayName);
+    SetDefaultPlatformEndpoint(server.endpoint());
+}
+
+std::string MakeTestFile(const std::string& name, int64_t size, uint32_t seed) {
+    std::string path = TestDir() + "/" + name;
+    std::mt19937 random(seed);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+    return path;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Md5Of(const std::string& bytes) {
+    std::string path = TestDir() + "/md5-input.bin";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::string out = CaptureShell("md5sum '" + path + "'");
+    return out.substr(0, out.find(' '));
+}
+
+void TaskWatcher::add(const std::string& event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(event);
+    changed_.notify_all();
+}
+
+void TaskWatcher::onStarted() { add("started"); }
+void TaskWatcher::onPaused() { add("paused"); }
+void TaskWatcher::onResumed() { add("resumed"); }
+void TaskWatcher::onStopped() { add("stopped"); }
+void TaskWatcher::onCompleted() { add("completed"); }
+
+void TaskWatcher::onProgress(long long value) {
+    {
+        std::lock_guard lock(mutex_);
+        progress_.push_back(value);
+    }
+    add("progress");
+}
+
+void TaskWatcher::onFailed(const char* message) {
+    {
+        std::lock_guard lock(mutex_);
+        failure_ = message;
+    }
+    add("failed");
+}
+
+bool TaskWatcher::waitFor(const std::string& event, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return std::find(events_.begin(), events_.end(), event) != events_.end();
+    });
+}
+
+std::vector<std::string> TaskWatcher::events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::vector<long long> TaskWatcher::progress() const {
+    std::lock_guard lock(mutex_);
+    return progress_;
+}
+
+std::string TaskWatcher::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Shared pieces of the network tests: a local platform with one account, test files, and
+// a listener that waits for a task's outcome.
+#include "core/AsynTask.h"
+#include "tests/net/server/PlatformServer.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+constexpr const char* kTestAccount = "teacher@school.edu";
+constexpr const char* kTestPassword = "s3cret-密码";
+constexpr int kTestUserId = 42;
+constexpr const char* kTestDisplayName = "王老师";
+
+// A started PlatformServer with the test account, set as the program's default endpoint.
+class LocalPlatform {
+public:
+    LocalPlatform();
+    PlatformServer server;
+};
+
+// Writes `size` deterministic pseudo-random bytes to TestDir()/name; returns the path.
+std::string MakeTestFile(const std::string& name, int64_t size, uint32_t seed = 1);
+std::string ReadWholeFile(const std::string& path);
+// MD5 of the bytes (lower-case hex), through the md5sum command: independent of our code.
+std::string Md5Of(const std::string& bytes);
+
+// Records what a task reports and lets a test wait for it.
+class TaskWatcher : public StatusChangedListener<long long> {
+public:
+    void onStarted() override;
+    void onPaused() override;
+    void onResumed() override;
+    void onProgress(long long value) override;
+    void onFailed(const char* message) override;
+    void onStopped() override;
+    void onCompleted() override;
+
+    // Waits until an event with this name arrived ("completed", "failed", "stopped",
+    // "paused", ...); false after the time-out.
+    bool waitFor(const std::string& event, int timeoutMs = 20000);
+    std::vector<std::string> events() const;
+    std::vector<long long> progress() const;
+    std::string failure() const;
+
+private:
+    void add(const std::string& event);
+
+    mutable std::mutex mutex_;  // protects the three fields below
+    std::condition_variable changed_;
+    std::vector<std::string> events_;
+    std::vector<long long> progress_;
+    std::string failure_;
+};

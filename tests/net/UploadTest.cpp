@@ -1,0 +1,353 @@
+#include "app/Folders.h"
+#include "net/LoginInfo.h"
+#include "net/PlatformApi.h"
+#include "net/UploadManager.h"
+#include "net/UploadTask.h"
+#include "store/XmlStore.h"
+#include "tests/net/NetTestUtil.h"
+#include "tests/support/TestEnv.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr int64_t kChunk = 65536;
+
+struct TaskFile {
+    int uploadId = 0;
+    std::string uploadUrl;
+    int64_t fileSize = 0;
+    int64_t uploadedSize = 0;
+    int status = -1;
+};
+
+TaskFile ReadTaskFile(const std::string& path) {
+    TaskFile file;
+    tinyxml2::XMLDocument document;
+    const tinyxml2::XMLElement* root = XmlLoadRoot(document, path);
+    XmlReadInt(file.uploadId, root, "UploadID");
+    XmlReadString(file.uploadUrl, root, "UploadUrl");
+    XmlReadInt64(file.fileSize, root, "FileSize");
+    XmlReadInt64(file.uploadedSize, root, "UploadedSize");
+    XmlReadInt(file.status, root, "Status");
+    return file;
+}
+
+void WriteTaskFile(int id, const std::string& body) {
+    std::ofstream(GetSettingDir() + "/UploadTask" + std::to_string(id) + ".xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TaskInfo>" << body << "</TaskInfo>\n";
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+size_t AcceptedChunks(const PlatformServer& server) {
+    size_t accepted = 0;
+    for (const auto& chunk : server.chunkRequests()) accepted += chunk.accepted;
+    return accepted;
+}
+
+class Upload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetLoginInfo().setCredentials(kTestAccount, kTestPassword, 0, 0);
+        ASSERT_EQ(GetLoginInfo().login(), kPlatformSuccess);
+    }
+
+    // Starts the task with the watcher and waits for its outcome.
+    bool run(UploadTask* task, TaskWatcher& watcher, const char* outcome = "completed") {
+        task->addStatusChangedListener(&watcher);
+        task->execute(1);
+        return watcher.waitFor(outcome);
+    }
+
+    LocalPlatform platform;
+    PlatformServer& server = platform.server;
+};
+
+class UploadSizes : public Upload, public ::testing::WithParamInterface<int64_t> {};
+
+}  // namespace
+
+TEST_P(UploadSizes, SendsEveryChunkAndThePlatformHasTheSameBytes) {
+    const int64_t size = GetParam();
+    std::string path = MakeTestFile("lesson.mp4", size);
+    UploadTask* task = GetUploadManager().getOrCreateTask(path);
+    EXPECT_EQ(task->fileSize(), size);
+    TaskWatcher watcher;
+    ASSERT_TRUE(run(task, watcher)) << watcher.failure();
+
+    // The application names the file as the platform expects.
+    auto applications = server.apiRequests();
+    ASSERT_EQ(applications.size(), 2u);
+    const Json::Value& data = applications[1].json["data"];
+    EXPECT_EQ(applications[1].json["func"].asString(), "applyAddFileResource");
+    EXPECT_EQ(applications[1].json["api"].asString(), "Video");
+    EXPECT_EQ(data["file_name"].asString(), "lesson.mp4");
+    EXPECT_EQ(data["file_path"].asString(), path);
+    EXPECT_EQ(data["file_size"].asInt64(), size);
+    EXPECT_EQ(data["token"].asString(), GetLoginInfo().token());
+    EXPECT_NEAR(static_cast<double>(data["file_date"].asInt64()), static_cast<double>(time(nullptr)), 60);
+
+    // Chunks of 64 KiB back to back, the last one the remainder, never an empty one.
+    auto chunks = server.chunkRequests();
+    const size_t expectedChunks = static_cast<size_t>((size + kChunk - 1) / kChunk);
+    ASSERT_EQ(chunks.size(), expectedChunks);
+    std::string original = ReadWholeFile(path);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        int64_t offset = static_cast<int64_t>(i) * kChunk;
+        int64_t length = std::min(kChunk, size - offset);
+        EXPECT_TRUE(chunks[i].accepted) << i;
+        EXPECT_EQ(chunks[i].query,
+                  "act=upload&id=501&len=" + std::to_string(length) + "l&offset=" +
+                      std::to_string(offset) + "&size=" + std::to_string(size) +
+                      "&token=" + Md5Of(original.substr(offset, length)))
+            << i;
+    }
+    EXPECT_EQ(server.storedFile(501), original);
+
+    std::vector<long long> expectedProgress;
+    for (size_t i = 1; i <= expectedChunks; ++i)
+        expectedProgress.push_back(std::min<long long>(static_cast<long long>(i) * kChunk, size));
+    EXPECT_EQ(watcher.progress(), expectedProgress);
+    EXPECT_EQ(watcher.events().front(), "started");
+    EXPECT_EQ(watcher.events().back(), "completed");
+
+    // The task file is written right after the completion is announced.
+    EXPECT_TRUE(WaitUntil([&] { return ReadTaskFile(task->taskFilePath()).status == kTaskCompleted; }));
+    TaskFile file = ReadTaskFile(task->taskFilePath());
+    EXPECT_EQ(file.uploadId, 501);
+    EXPECT_EQ(file.uploadUrl, server.baseUrl() + "/Upload/chunk.php?act=upload");
+    EXPECT_EQ(file.fileSize, size);
+    EXPECT_EQ(file.uploadedSize, size);
+    EXPECT_EQ(file.status, kTaskCompleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UploadSizes,
+                         ::testing::Values(3 * kChunk,                // exact multiple
+                                           1000,                      // less than one chunk
+                                           kChunk + 1,                // one byte over
+                                           5 * 1024 * 1024 + 12345),  // several MB
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
+
+TEST_F(Upload, ChunkRefusedThreeTimesFailsAndKeepsTheProgress) {
+    std::string path = MakeTestFile("refused.mp4", 4 * kChunk);
+    server.refuseChunkAt(2 * kChunk, 3);
+    UploadTask* task = GetUploadManager().getOrCreateTask(path);
+    TaskWatcher watcher;
+    ASSERT_TRUE(run(task, watcher, "failed"));
+    EXPECT_EQ(watcher.failure(), "上传失败");
+    EXPECT_EQ(task->status(), kTaskFailed);
+    EXPECT_EQ(task->uploadedSize(), 2 * kChunk);
+    EXPECT_EQ(ReadTaskFile(task->taskFilePath()).uploadedSize, 2 * kChunk);
+    auto chunks = server.chunkRequests();
+    ASSERT_EQ(chunks.size(), 5u);  // two accepted, then three tries of the third
+    for (size_t i = 2; i < 5; ++i) EXPECT_EQ(chunks[i].offset, 2 * kChunk);
+
+    // Started again, it continues where the platform stopped, without a new application.
+    task->removeStatusChangedListener(&watcher);
+    TaskWatcher again;
+    ASSERT_TRUE(run(task, again)) << again.failure();
+    EXPECT_EQ(server.apiRequests().size(), 2u);
+    EXPECT_EQ(server.chunkRequests()[5].offset, 2 * kChunk);
+    EXPECT_EQ(server.storedFile(501), ReadWholeFile(path));
+}
+
+TEST_F(Upload, ChunkRefusedTwiceIsAcceptedOnTheThirdTry) {
+    std::string path = MakeTestFile("twice.mp4", 2 * kChunk);
+    server.refuseChunkAt(kChunk, 2);
+    TaskWatcher watcher;
+    ASSERT_TRUE(run(GetUploadManager().getOrCreateTask(path), watcher));
+    EXPECT_EQ(server.chunkRequests().size(), 4u);
+    EXPECT_EQ(server.storedFile(501), ReadWholeFile(path));
+}
+
+TEST_F(Upload, ApplicationOrFileFailures) {
+    // The platform refuses the application (no valid token, and the re-login fails too).
+    std::string path = MakeTestFile("refused-application.mp4", 1000);
+    server.expireTokens();
+    GetLoginInfo().setCredentials(kTestAccount, "wrong", 0, 0);
+    UploadTask* refused = GetUploadManager().getOrCreateTask(path);
+    TaskWatcher refusedWatcher;
+    ASSERT_TRUE(run(refused, refusedWatcher, "failed"));
+    EXPECT_EQ(refusedWatcher.failure(), "上传失败");
+    EXPECT_EQ(refused->uploadId(), 0);
+
+    // A file that does not exist cannot be mapped.
+    GetLoginInfo().setCredentials(kTestAccount, kTestPassword, 0, 0);
+    ASSERT_EQ(GetLoginInfo().login(), kPlatformSuccess);
+    UploadTask* missing = GetUploadManager().getOrCreateTask(TestDir() + "/missing.mp4");
+    TaskWatcher missingWatcher;
+    ASSERT_TRUE(run(missing, missingWatcher, "failed"));
+    EXPECT_EQ(missingWatcher.failure(), "打开文件失败");
+    EXPECT_TRUE(server.chunkRequests().empty());
+}
+
+TEST_F(Upload, PauseAndResumeContinueAtTheSameByte) {
+    std::string path = MakeTestFile("paused.mp4", 40 * kChunk);
+    server.setChunkDelayMs(5);
+    UploadTask* task = GetUploadManager().getOrCreateTask(path);
+    TaskWatcher watcher;
+    task->addStatusChangedListener(&watcher);
+    task->execute(1);
+    ASSERT_TRUE(WaitUntil([&] { return AcceptedChunks(server) >= 3; }));
+    task->pause();
+    ASSERT_TRUE(watcher.waitFor("paused"));
+    task->saveTaskFile();
+    int64_t pausedAt = task->uploadedSize();
+    TaskFile file = ReadTaskFile(task->taskFilePath());
+    EXPECT_EQ(file.status, kTaskPaused);
+    EXPECT_EQ(file.uploadedSize, pausedAt);
+    size_t sent = server.chunkRequests().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(server.chunkRequests().size(), sent);  // nothing goes out while paused
+
+    server.setChunkDelayMs(0);
+    task->resume();
+    ASSERT_TRUE(watcher.waitFor("completed"));
+    EXPECT_EQ(server.chunkRequests()[sent].offset, pausedAt);
+    EXPECT_EQ(server.storedFile(501), ReadWholeFile(path));
+}
+
+TEST_F(Upload, ProcessKilledMidUploadResumesAfterRestart) {
+    std::string path = MakeTestFile("killed.mp4", 3 * 1024 * 1024 + 777, 9);
+    server.setChunkDelayMs(10);
+    std::string endpoint = server.endpoint();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(NET_UPLOAD_CHILD, NET_UPLOAD_CHILD, endpoint.c_str(), kTestAccount, kTestPassword,
+              path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool midway = WaitUntil([&] { return AcceptedChunks(server) >= 6; });
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(midway);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // The task file holds the last accepted chunk (or the one before, if the kill came
+    // between the answer and the write).
+    TaskFile stored = ReadTaskFile(GetSettingDir() + "/UploadTask1.xml");
+    EXPECT_EQ(stored.status, kTaskRunning);
+    EXPECT_GT(stored.uploadedSize, 0);
+    EXPECT_LT(stored.uploadedSize, stored.fileSize);
+    EXPECT_EQ(stored.uploadedSize % kChunk, 0);
+    size_t sentBefore = server.chunkRequests().size();
+
+    // "Restart": this process loads the history the killed one left.
+    server.setChunkDelayMs(0);
+    UploadTask* task = GetUploadManager().findTask(path);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->status(), kTaskPaused);
+    EXPECT_EQ(task->uploadedSize(), stored.uploadedSize);
+    TaskWatcher watcher;
+    task->addStatusChangedListener(&watcher);
+    task->resume();
+    ASSERT_TRUE(watcher.waitFor("completed")) << watcher.failure();
+    EXPECT_EQ(watcher.events().front(), "resumed");
+    EXPECT_EQ(server.chunkRequests()[sentBefore].offset, stored.uploadedSize);
+    auto requests = server.apiRequests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& r) { return r.json["func"] == "applyAddFileResource"; }),
+              1);  // the child's application only
+    EXPECT_EQ(Md5Of(server.storedFile(501)), Md5Of(ReadWholeFile(path)));
+    EXPECT_TRUE(WaitUntil([&] { return ReadTaskFile(task->taskFilePath()).status == kTaskCompleted; }));
+}
+
+TEST_F(Upload, SameFileTwiceFindsTheExistingTask) {
+    std::string first = MakeTestFile("one.mp4", 100);
+    std::string second = MakeTestFile("two.mp4", 100);
+    UploadManager& manager = GetUploadManager();
+    UploadTask* task = manager.getOrCreateTask(first);
+    EXPECT_EQ(manager.getOrCreateTask(first), task);
+    EXPECT_EQ(manager.findTask(first), task);
+    EXPECT_EQ(manager.findTask(TestDir() + "/./one.mp4"), nullptr);  // byte-for-byte paths
+    EXPECT_EQ(manager.getOrCreateTask(second)->id(), 2);
+    EXPECT_EQ(manager.lastId(), 2);
+    EXPECT_EQ(ReadWholeFile(GetSettingDir() + "/UploadHistory.xml"),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<Root>\n"
+              "    <LastId>2</LastId>\n"
+              "    <Items>\n"
+              "        <Item>\n"
+              "            <ID>1</ID>\n"
+              "            <FilePath>" + first + "</FilePath>\n"
+              "        </Item>\n"
+              "        <Item>\n"
+              "            <ID>2</ID>\n"
+              "            <FilePath>" + second + "</FilePath>\n"
+              "        </Item>\n"
+              "    </Items>\n"
+              "</Root>\n");
+    UploadManager reloaded(GetSettingDir() + "/UploadHistory.xml");
+    ASSERT_EQ(reloaded.tasks().size(), 2u);
+    EXPECT_EQ(reloaded.findTask(first)->id(), 1);
+    EXPECT_EQ(reloaded.lastId(), 2);
+}
+
+TEST_F(Upload, StoredStatusOnLoad) {
+    std::string path = MakeTestFile("stored.mp4", 5000);
+    const struct {
+        const char* fields;
+        int status;
+    } cases[] = {
+        {"<FileSize>5000</FileSize><UploadedSize>5000</UploadedSize><Status>1</Status>", kTaskCompleted},
+        {"<FileSize>5000</FileSize><UploadedSize>5000</UploadedSize><Status>5</Status>", kTaskCompleted},
+        {"<FileSize>5000</FileSize><UploadedSize>0</UploadedSize><Status>1</Status>", kTaskPaused},
+        {"<FileSize>5000</FileSize><UploadedSize>0</UploadedSize><Status>4</Status>", kTaskCancelled},
+        {"<FileSize>5000</FileSize><UploadedSize>0</UploadedSize><Status>5</Status>", kTaskFailed},
+        {"<FileSize>5000</FileSize><UploadedSize>0</UploadedSize><Status>77</Status>", kTaskNotStarted},
+    };
+    int id = 10;
+    for (const auto& c : cases) {
+        WriteTaskFile(++id, c.fields);
+        EXPECT_EQ(UploadTask(id, path).status(), c.status) << c.fields;
+    }
+    // A large file's sizes are full 64-bit numbers.
+    WriteTaskFile(50, "<UploadID>7</UploadID><FileSize>6000000000</FileSize>"
+                      "<UploadedSize>5000000000</UploadedSize><Status>2</Status>");
+    UploadTask large(50, path);
+    EXPECT_EQ(large.fileSize(), 6000000000LL);
+    EXPECT_EQ(large.uploadedSize(), 5000000000LL);
+    EXPECT_EQ(large.uploadId(), 7);
+}
+
+TEST_F(Upload, RemovingATaskStopsItAndLeavesNoTaskFile) {
+    std::string path = MakeTestFile("removed.mp4", 40 * kChunk);
+    server.setChunkDelayMs(5);
+    UploadManager& manager = GetUploadManager();
+    UploadTask* task = manager.getOrCreateTask(path);
+    TaskWatcher watcher;
+    task->addStatusChangedListener(&watcher);
+    task->execute(1);
+    ASSERT_TRUE(WaitUntil([&] { return AcceptedChunks(server) >= 2; }));
+    task->pause();
+    ASSERT_TRUE(watcher.waitFor("paused"));
+    std::string taskFile = task->taskFilePath();
+    manager.removeTask(task->id());
+    ASSERT_TRUE(watcher.waitFor("stopped"));
+    EXPECT_EQ(task->status(), kTaskCancelled);
+    EXPECT_EQ(manager.findTask(path), nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        return ReadWholeFile(GetSettingDir() + "/UploadHistory.xml").find("<Item>") ==
+               std::string::npos;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(std::filesystem::exists(taskFile));
+    EXPECT_TRUE(watcher.events().back() == "stopped");
+}

@@ -1,0 +1,113 @@
+#pragma once
+// A small course platform on 127.0.0.1 for the network tests and the upload benchmark. It
+// speaks the platform's formats: Base64 JSON requests at "/Api/index.php" (login,
+// applyAddFileResource), plain JSON chunk answers at "/Upload/chunk.php", and a
+// "/raw" endpoint that swallows any body (for comparing with a one-request POST).
+// Every request is recorded; chunk bodies are written to files under a folder.
+#include <json/value.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}
+
+class PlatformServer {
+public:
+    struct ApiRequest {
+        std::string target;  // path and query
+        std::string body;    // as received (Base64)
+        std::string text;  // decoded request text
+        Json::Value json;  // parsed; null when the text is not JSON
+    };
+    struct ChunkRequest {
+        std::string query;  // the raw query string
+        int id = 0;
+        std::string len;    // as sent, e.g. "65536l"
+        int64_t offset = 0;
+        int64_t size = 0;
+        std::string md5;    // the "token" parameter
+        size_t bodyBytes = 0;
+        bool accepted = false;
+    };
+
+    // Starts listening on a free port; chunks are stored under storageDir.
+    explicit PlatformServer(std::string storageDir);
+    ~PlatformServer();
+
+    std::string endpoint() const;   // http://127.0.0.1:PORT/Api/index.php
+    std::string baseUrl() const;    // http://127.0.0.1:PORT
+
+    // Login accounts: wrong name → 2056, wrong password → 2025.
+    void addAccount(const std::string& name, const std::string& password, int userId,
+                    const std::string& displayName);
+    // The endpoint named in login answers ("api_path"); the server's own by default.
+    void setApiPath(const std::string& apiPath);
+    // Every token issued so far becomes invalid (requests carrying one get 1006).
+    void expireTokens();
+    // The next `times` requests other than login get 1006 whatever their token.
+    void answerTokenInvalid(int times);
+    // The next API request gets exactly these bytes as its answer.
+    void answerRaw(const std::string& body);
+    // The next `times` chunks sent at this offset are answered {"status":false} and not stored.
+    void refuseChunkAt(int64_t offset, int times);
+    // Each chunk answer waits this long (to catch an upload in the middle).
+    void setChunkDelayMs(int delayMs);
+
+    std::vector<ApiRequest> apiRequests() const;
+    std::vector<ChunkRequest> chunkRequests() const;
+    int loginCount() const;
+    std::string currentToken() const;
+    // The bytes stored for an upload id.
+    std::string storedFile(int uploadId) const;
+    std::string storedFilePath(int uploadId) const;
+    int64_t rawBytesReceived() const;
+
+private:
+    struct Upload {
+        int id = 0;
+        std::string filePath;
+        int64_t size = 0;
+        int64_t stored = 0;
+    };
+
+    void handleApi(const httplib::Request& request, const std::string& body,
+                   httplib::Response& response);
+    void handleChunk(const httplib::Request& request, const std::string& body,
+                     httplib::Response& response);
+    Json::Value login(const Json::Value& data);
+    Json::Value apply(const Json::Value& data);
+    bool tokenValid(const std::string& token) const;
+
+    std::string storageDir_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;  // protects everything below
+    struct Account {
+        std::string name, password, displayName;
+        int userId = 0;
+    };
+    std::vector<Account> accounts_;
+    std::string apiPath_;
+    std::vector<std::string> validTokens_;
+    int issuedTokens_ = 0;
+    int tokenInvalidAnswers_ = 0;
+    std::vector<std::string> rawAnswers_;
+    int64_t refusedOffset_ = -1;
+    int refusals_ = 0;
+    int chunkDelayMs_ = 0;
+    std::vector<ApiRequest> apiRequests_;
+    std::vector<ChunkRequest> chunkRequests_;
+    std::vector<Upload> uploads_;
+    int loginCount_ = 0;
+    int64_t rawBytes_ = 0;
+};
