@@ -10,6 +10,7 @@ extern "C" {
 #include <utility>
 
 #include "media/FrameHelpers.h"
+#include "store/VideoInfo.h"
 
 namespace {
 
@@ -78,7 +79,11 @@ bool FFmpegReader::openDecoders() {
     for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
         const AVStream* stream = formatContext_->streams[i];
         timeBases_.push_back(stream->time_base);
-        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        // Subtitle decoders abort inside the frame-decoding calls, so only pictures and
+        // sound get one; other streams are skipped like streams without a decoder.
+        AVMediaType type = stream->codecpar->codec_type;
+        bool decodable = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
+        const AVCodec* codec = decodable ? avcodec_find_decoder(stream->codecpar->codec_id) : nullptr;
         CodecContextPtr context(codec ? avcodec_alloc_context3(codec) : nullptr);
         if (context && (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
                         OpenCodec(context.get(), codec, nullptr) < 0))
@@ -97,6 +102,7 @@ void FFmpegReader::close() {
     needPacket_ = true;
     currentDecoder_ = nullptr;
     currentStream_ = -1;
+    drainStream_ = -1;
 }
 
 AVCodecContext* FFmpegReader::decoder(int streamIndex) const {
@@ -113,7 +119,7 @@ int FFmpegReader::readFrame(AVFrame* frame) {
     if (!formatContext_ || !packet_) return -1;
     for (;;) {
         if (needPacket_) {
-            if (av_read_frame(formatContext_.get(), packet_.get()) < 0) return -1;
+            if (av_read_frame(formatContext_.get(), packet_.get()) < 0) return drainFrame(frame);
             // Streams that appear after the open (some containers add them) have no decoder.
             AVCodecContext* target = decoder(packet_->stream_index);
             if (!target) {
@@ -129,9 +135,30 @@ int FFmpegReader::readFrame(AVFrame* frame) {
         if (avcodec_receive_frame(currentDecoder_, frame) == 0) break;
         needPacket_ = true;
     }
+    return finishFrame(frame);
+}
+
+int FFmpegReader::finishFrame(AVFrame* frame) const {
     if (frame->pts != AV_NOPTS_VALUE)
         frame->pts = av_rescale_q(frame->pts, timeBases_[currentStream_], kMillisecond);
     return currentStream_;
+}
+
+int FFmpegReader::drainFrame(AVFrame* frame) {
+    if (drainStream_ < 0) {
+        for (auto& context : decoders_)
+            if (context) avcodec_send_packet(context.get(), nullptr);
+        drainStream_ = 0;
+    }
+    for (; drainStream_ < static_cast<int>(decoders_.size()); ++drainStream_) {
+        AVCodecContext* context = decoders_[drainStream_].get();
+        if (context && avcodec_receive_frame(context, frame) == 0) {
+            currentStream_ = drainStream_;
+            currentDecoder_ = context;
+            return finishFrame(frame);
+        }
+    }
+    return -1;
 }
 
 AVFrame* FFmpegReader::seekTo(int64_t positionMs) {
@@ -142,6 +169,7 @@ AVFrame* FFmpegReader::seekTo(int64_t positionMs) {
     for (auto& context : decoders_)
         if (context) avcodec_flush_buffers(context.get());
     needPacket_ = true;
+    drainStream_ = -1;
 
     FramePtr frame(av_frame_alloc());
     if (!frame) return nullptr;
@@ -201,4 +229,20 @@ int FFmpegReader::findStream(AVMediaType mediaType) const {
     for (unsigned i = 0; i < formatContext_->nb_streams; ++i)
         if (formatContext_->streams[i]->codecpar->codec_type == mediaType) return static_cast<int>(i);
     return -1;
+}
+
+std::unique_ptr<VideoInfo> FFmpegReader::probeInfo() {
+    if (!open(false)) return nullptr;
+    auto info = std::make_unique<VideoInfo>();
+    for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
+        AVMediaType type = formatContext_->streams[i]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO) ++info->VideoStreamNum;
+        if (type == AVMEDIA_TYPE_AUDIO) ++info->AudioStreamNum;
+    }
+    int64_t durationUs = formatContext_->duration;
+    if (durationUs != AV_NOPTS_VALUE && durationUs > 0)
+        info->Duration = static_cast<int>(std::min<int64_t>((durationUs + 5000) / 1000, INT_MAX));
+    info->VideoPath = url_;
+    close();
+    return info;
 }

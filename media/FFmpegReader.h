@@ -34,8 +34,9 @@ public:
 
     // Fills the caller's frame with the next decoded frame of any stream with a decoder and
     // returns its stream index; pts is in milliseconds (left unset when the stream gave
-    // none), pkt_duration stays in the stream's time base. -1 at the end of the input or on
-    // a read error; frames still inside a decoder are not drained.
+    // none), pkt_duration stays in the stream's time base. When the input ends, the frames
+    // the decoders still hold come out (the last pictures of a file would be lost
+    // otherwise); then -1, also on a read error.
     int readFrame(AVFrame* frame);
 
     // The first frame that covers positionMs, or null (seek failure, past the end). A video
@@ -66,6 +67,10 @@ protected:
 
 private:
     bool openDecoders();
+    // Converts the timestamp of a frame of currentStream_ and returns that index.
+    int finishFrame(AVFrame* frame) const;
+    // After the last packet: the next frame the decoders still hold, or -1.
+    int drainFrame(AVFrame* frame);
     // Makes an audio frame whose end lies after positionMs start exactly at positionMs.
     // False when the frame has nothing left at or after it.
     bool alignAudio(AVFrame* frame, int64_t positionMs) const;
@@ -79,4 +84,5 @@ private:
     bool needPacket_ = true;  // the decoder last fed is empty: read a packet next
     AVCodecContext* currentDecoder_ = nullptr;
     int currentStream_ = -1;
+    int drainStream_ = -1;  // decoder being emptied after the last packet; -1 while reading
 };

@@ -1,0 +1,26 @@
+#pragma once
+// Converts sound between sample rates, sample formats and channel counts (default layout
+// of each count).
+#include "media/FFmpegFilter.h"
+#include "media/MediaParams.h"
+
+class AudioResampler : public FFmpegFilter {
+public:
+    AudioResampler(const AudioParams& input, const AudioParams& output);
+
+    const AudioParams& input() const { return input_; }
+    const AudioParams& output() const { return output_; }
+    // The arguments of the "abuffer" input, e.g. "sample_rate=48000:sample_fmt=s16:channel_layout=0x4".
+    const std::string& sourceArguments() const { return sourceArguments_; }
+
+protected:
+    bool createSink(AVFilterContext** slot, AVFilterGraph* graph, int index) override;
+    bool createSource(AVFilterContext** slot, AVFilterGraph* graph, int index) override;
+
+private:
+    std::string makeDescription() const;
+
+    AudioParams input_;
+    AudioParams output_;
+    std::string sourceArguments_;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// Helpers of the media tests: small media made with the ffmpeg command, frames read back.
+#include <string>
+#include <vector>
+
+#include "media/FFmpegPtr.h"
+#include "tests/support/TestEnv.h"
+
+class FFmpegReader;
+
+// Runs ffmpeg with "<inputs> <outputOptions> <TestDir()/name>" and returns the full path.
+std::string MakeMedia(const std::string& name, const std::string& arguments);
+
+struct ReadFrameRecord {
+    int stream;
+    int64_t ptsMs;
+    int samples;  // 0 for pictures
+};
+// Every frame readFrame gives until the end.
+std::vector<ReadFrameRecord> ReadAllFrames(FFmpegReader& reader);
+
+// The samples of channel 0 of a planar or packed 16-bit/float audio frame, as floats.
+std::vector<float> ChannelSamples(const AVFrame* frame);
+
+// Probes a written file: "codec_name,id" of each stream, e.g. "h264,0x1|aac,0x2".
+std::string StreamSummary(const std::string& path);
+// True when ffmpeg decodes the whole file without printing an error.
+bool DecodesCleanly(const std::string& path);

@@ -1,0 +1,191 @@
+#include <filesystem>
+#include <fstream>
+
+#include "media/FFmpegReader.h"
+#include "media/FrameHelpers.h"
+#include "media/Mp4Writer.h"
+#include "tests/media/MediaTestUtil.h"
+
+namespace {
+
+const AudioParams kAudio = {2, 44100, AV_SAMPLE_FMT_FLTP};
+const VideoParams kVideo = {64, 48, AV_PIX_FMT_YUV420P};
+
+FramePtr Silence(int samples) {
+    FramePtr frame(CreateSilentFrame(2, 44100, AV_SAMPLE_FMT_FLTP, 1000));
+    frame->nb_samples = samples;
+    return frame;
+}
+
+// One second of 25 fps pictures and of sound, interleaved as a recorder would write them.
+void WriteSecond(Mp4Writer& writer, bool video, bool audio) {
+    FramePtr picture(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P));
+    for (int i = 0; i < 25; ++i) {
+        if (video) ASSERT_TRUE(writer.writeVideoAt(picture.get(), i * 40));
+        if (audio) ASSERT_TRUE(writer.writeAudio(Silence(1764).get()));
+    }
+}
+
+double DurationSeconds(const std::string& path, const std::string& stream) {
+    return std::stod(ProbeField(path, "stream=duration", stream));
+}
+
+}  // namespace
+
+TEST(Mp4Writer, TemporaryNameFromTheRsHash) {
+    struct Case {
+        const char* output;
+        const char* temp;
+    } cases[] = {
+        // "lesson": hash = Σ byte × 63689 × 378551^k, wrapping at 2^32.
+        {"/v/lesson.mp4", "/v/3836972632.mp4"},
+        {"/a.b/name.mp4", "/a.b/815475101.mp4"},  // the dot of the folder is not the extension
+        {"/a.b/name", "/a.b/815475101"},
+        {"name.mp4", "815475101.mp4"},
+        {"/v/\xe8\xaf\xbe.mp4", "/v/2347865005.mp4"},  // bytes above 127 count as negative
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Mp4TempPath(c.output), c.temp) << c.output;
+        EXPECT_EQ(Mp4Writer(c.output, 0).tempPath(), c.temp);
+    }
+}
+
+TEST(Mp4Writer, AudioOnlyFileHasOneAacStreamWithIdOne) {
+    std::string path = TestDir() + "/audio.mp4";
+    Mp4Writer writer(path, 0);
+    writer.setAudio(kAudio, 44100);
+    ASSERT_TRUE(writer.open());
+    EXPECT_TRUE(std::filesystem::exists(writer.tempPath()));
+    EXPECT_FALSE(std::filesystem::exists(path));  // only the temporary name while writing
+    WriteSecond(writer, false, true);
+    EXPECT_FALSE(writer.writeVideoAt(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P), 0));
+    ASSERT_TRUE(writer.close());
+    EXPECT_FALSE(std::filesystem::exists(writer.tempPath()));
+    EXPECT_EQ(StreamSummary(path), "aac,0x1");
+    EXPECT_EQ(ProbeField(path, "stream=sample_rate"), "44100");
+    EXPECT_EQ(ProbeField(path, "stream=channels"), "2");
+    EXPECT_NEAR(DurationSeconds(path, "a:0"), 1.0, 0.05);
+    EXPECT_TRUE(DecodesCleanly(path));
+}
+
+TEST(Mp4Writer, VideoAndAudioStreamsWithIdsOneAndTwo) {
+    std::string path = TestDir() + "/both.mp4";
+    for (int quality : {0, 2}) {
+        SCOPED_TRACE(quality);
+        Mp4Writer writer(path, quality);
+        writer.setVideo(kVideo);
+        writer.setAudio(kAudio, 44100);
+        ASSERT_TRUE(writer.open());
+        WriteSecond(writer, true, true);
+        ASSERT_TRUE(writer.close());
+        EXPECT_EQ(StreamSummary(path), "h264,0x1|aac,0x2");
+        EXPECT_EQ(ProbeField(path, "stream=profile", "v:0"), quality == 2 ? "High" : "Constrained Baseline");
+        EXPECT_EQ(ProbeField(path, "stream=nb_frames", "v:0"), "25");
+        EXPECT_NEAR(DurationSeconds(path, "v:0"), 1.0, 0.005);  // the last picture counts
+        EXPECT_TRUE(DecodesCleanly(path));
+    }
+}
+
+TEST(Mp4Writer, QualityOneIsMediumMainAndOthersUltrafast) {
+    struct Case {
+        int quality;
+        const char* profile;
+        const char* preset;
+    } cases[] = {{1, "Main", "medium"}, {7, "Constrained Baseline", "ultrafast"}};
+    for (const Case& c : cases) {
+        std::string path = TestDir() + "/q" + std::to_string(c.quality) + ".mp4";
+        Mp4Writer writer(path, c.quality);
+        writer.setVideo(kVideo);
+        ASSERT_TRUE(writer.open());
+        WriteSecond(writer, true, false);
+        ASSERT_TRUE(writer.close());
+        EXPECT_EQ(ProbeField(path, "stream=profile", "v:0"), c.profile);
+        // x264 leaves its settings in the stream: preset names set these.
+        std::string settings = CaptureShell("strings '" + path + "' | grep -m1 x264");
+        EXPECT_NE(settings.find(std::string("crf=18.0")), std::string::npos) << settings;
+        EXPECT_NE(settings.find("keyint=120"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("qpmin=12"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("qpmax=62"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("bframes=0"), std::string::npos) << settings;
+        if (std::string(c.preset) == "ultrafast")
+            EXPECT_NE(settings.find("subme=0"), std::string::npos) << settings;
+        else
+            EXPECT_NE(settings.find("subme=7"), std::string::npos) << settings;
+    }
+}
+
+TEST(Mp4Writer, AudioFifoCutsEncoderFrames) {
+    Mp4Writer writer(TestDir() + "/cut.mp4", 0);
+    writer.setAudio(kAudio, 44100);
+    ASSERT_TRUE(writer.open());
+    // 441-sample frames: nothing until the third (1323 samples), then one frame at 0.
+    int64_t expected[] = {0, 0, 1024, 1024, 2048, 2048, 3072, 3072};
+    for (int64_t samples : expected) {
+        ASSERT_TRUE(writer.writeAudio(Silence(441).get()));
+        EXPECT_EQ(writer.audioSamplesWritten(), samples);
+    }
+    // 3528 queued, 3072 handed on; the other 456 are dropped at close.
+    ASSERT_TRUE(writer.close());
+    EXPECT_TRUE(DecodesCleanly(writer.outputPath()));
+    // Wrong format is refused rather than read as the wrong layout.
+    Mp4Writer closed(TestDir() + "/none.mp4", 0);
+    EXPECT_FALSE(closed.writeAudio(Silence(441).get()));
+}
+
+TEST(Mp4Writer, DropsVideoFramesWhoseTimeDoesNotAdvance) {
+    std::string path = TestDir() + "/repeat.mp4";
+    Mp4Writer writer(path, 0);
+    writer.setVideo(kVideo);
+    ASSERT_TRUE(writer.open());
+    FramePtr picture(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P));
+    for (int64_t ms : {0, 40, 40, 20, 80, -5, 120}) EXPECT_TRUE(writer.writeVideoAt(picture.get(), ms)) << ms;
+    FramePtr wrongSize(CreateBlackFrame(32, 32, AV_PIX_FMT_YUV420P));
+    EXPECT_FALSE(writer.writeVideoAt(wrongSize.get(), 160));
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(ProbeField(path, "stream=nb_frames", "v:0"), "4");
+    EXPECT_TRUE(DecodesCleanly(path));
+}
+
+TEST(Mp4Writer, CloseReplacesAnExistingFile) {
+    std::string path = TestDir() + "/same.mp4";
+    {
+        std::ofstream old(path);
+        old << "an older recording";
+    }
+    Mp4Writer writer(path, 0);
+    writer.setVideo(kVideo);
+    ASSERT_TRUE(writer.open());
+    WriteSecond(writer, true, false);
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(StreamSummary(path), "h264,0x1");
+    EXPECT_FALSE(writer.close());  // already closed
+}
+
+TEST(Mp4Writer, OpenFailsForAMissingFolder) {
+    Mp4Writer writer(TestDir() + "/no/such/folder/x.mp4", 0);
+    writer.setVideo(kVideo);
+    EXPECT_FALSE(writer.open());
+    EXPECT_FALSE(writer.isOpen());
+    FramePtr picture(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P));
+    EXPECT_FALSE(writer.writeVideo(picture.get(), 0));
+    EXPECT_FALSE(writer.close());
+}
+
+TEST(Mp4Writer, ReadsBackThroughTheReader) {
+    std::string path = TestDir() + "/back.mp4";
+    Mp4Writer writer(path, 0);
+    writer.setVideo(kVideo);
+    writer.setAudio(kAudio, 44100);
+    ASSERT_TRUE(writer.open());
+    WriteSecond(writer, true, true);
+    ASSERT_TRUE(writer.close());
+    FFmpegReader reader(path, nullptr);
+    auto frames = ReadAllFrames(reader);  // not opened: nothing
+    EXPECT_TRUE(frames.empty());
+    ASSERT_TRUE(reader.open(true));
+    frames = ReadAllFrames(reader);
+    int pictures = 0;
+    for (auto& f : frames)
+        if (f.stream == 0) EXPECT_EQ(f.ptsMs, 40 * pictures++);
+    EXPECT_EQ(pictures, 25);
+}
