@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the media tests: small media made with the ffmpeg command, frames read back.
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/FFmpegPtr.h"
@@ -26,3 +28,10 @@ std::vector<float> ChannelSamples(const AVFrame* frame);
 std::string StreamSummary(const std::string& path);
 // True when ffmpeg decodes the whole file without printing an error.
 bool DecodesCleanly(const std::string& path);
+
+// Waits until the condition holds, up to five seconds.
+template <class Condition>
+bool Eventually(Condition condition) {
+    for (int i = 0; i < 500 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
