@@ -33,7 +33,13 @@ bool ParseJson(const std::string& text, Json::Value& document) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(text.data(), text.data() + text.size(), &document, nullptr);
+    // The reader throws instead of failing on some inputs (nesting beyond its stack limit);
+    // an answer from the network must never end the program.
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &document, nullptr);
+    } catch (const Json::Exception&) {
+        return false;
+    }
 }
 
 }  // namespace

@@ -37,9 +37,13 @@ std::string WithFreshToken(const std::string& request, const std::string& token)
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value document;
-    if (!reader->parse(request.data(), request.data() + request.size(), &document, nullptr) ||
-        !document.isObject())
+    try {
+        if (!reader->parse(request.data(), request.data() + request.size(), &document, nullptr))
+            return request;
+    } catch (const Json::Exception&) {
         return request;
+    }
+    if (!document.isObject()) return request;
     Json::Value& data = document["data"];
     if (!data.isObject() || !data.isMember("token") || !data["token"].isString()) return request;
     data["token"] = token;

@@ -72,6 +72,7 @@ TEST_F(PlatformApi, AnswerDecoding) {
         {Base64(R"({"code":-1e300})"), INT_MIN, "-"},
         {Base64(R"({"code":99999999999999999999999})"), INT_MAX, "-"},
         {Base64(R"({"data":[]})"), 0, "-"},
+        {Base64(std::string(5000, '[')), kPlatformBadAnswer, "-"},  // deeper than the reader allows
     };
     for (const auto& c : cases) {
         server.answerRaw(c.answer);
@@ -152,4 +153,17 @@ TEST_F(PlatformApi, EndpointChoice) {
     EXPECT_EQ(requests[2].target, "/Api/index.php?named=1");
     EXPECT_EQ(requests[3].target, "/Api/index.php");
     EXPECT_EQ(requests[4].target, "/Api/index.php");
+}
+
+TEST(ChunkAnswer, AcceptedOnlyForTrueOrNonZeroStatus) {
+    const std::pair<std::string, bool> cases[] = {
+        {R"({"status":true})", true},   {R"({"status":1})", true},
+        {R"({"status":-2.5})", true},   {R"({"status":false})", false},
+        {R"({"status":0})", false},     {R"({"status":"true"})", false},
+        {R"({"status":null})", false},  {R"({"code":100000})", false},
+        {R"([true])", false},           {"", false},
+        {"status:true", false},         {std::string(5000, '[') , false},
+    };
+    for (const auto& [answer, accepted] : cases)
+        EXPECT_EQ(IsChunkAccepted(answer), accepted) << answer.substr(0, 40);
 }
