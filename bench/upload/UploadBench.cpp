@@ -1,0 +1,141 @@
+// Uploads 50 MB and 200 MB files to the local platform server with UploadTask and prints
+// throughput and peak memory, next to curl posting the same file in one request to the same
+// server. Each upload runs in a child process so that its peak resident size is its own.
+//
+//   bench_upload            run the benchmark
+//   bench_upload --child ENDPOINT FILE     (internal) upload one file and exit
+#include "net/LoginInfo.h"
+#include "net/PlatformApi.h"
+#include "net/UploadManager.h"
+#include "tests/net/server/PlatformServer.h"
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kAccount = "bench@school.edu";
+constexpr const char* kPassword = "bench";
+
+int RunChild(const std::string& endpoint, const std::string& file) {
+    SetDefaultPlatformEndpoint(endpoint);
+    GetLoginInfo().setCredentials(kAccount, kPassword, 0, 0);
+    if (GetLoginInfo().login() != kPlatformSuccess) return 2;
+    UploadTask* task = GetUploadManager().getOrCreateTask(file);
+    task->execute(1);
+    while (task->status() != kTaskCompleted) {
+        if (task->status() == kTaskFailed) return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+struct RunResult {
+    bool ok = false;
+    double seconds = 0;
+    long peakKib = 0;
+};
+
+// Spawns the command, waits, and measures wall time and the child's peak resident size.
+RunResult Measure(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    RunResult result;
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return result;
+    int status = 0;
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.peakKib = usage.ru_maxrss;
+    return result;
+}
+
+void MakeFile(const std::string& path, int64_t bytes) {
+    std::mt19937_64 random(42);
+    std::vector<uint64_t> block(1 << 17);  // 1 MiB
+    std::ofstream out(path, std::ios::binary);
+    for (int64_t written = 0; written < bytes; written += 1 << 20) {
+        for (uint64_t& word : block) word = random();
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(std::min<int64_t>(1 << 20, bytes - written)));
+    }
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+    std::ifstream first(a, std::ios::binary), second(b, std::ios::binary);
+    std::vector<char> x(1 << 20), y(1 << 20);
+    while (first && second) {
+        first.read(x.data(), static_cast<std::streamsize>(x.size()));
+        second.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (first.gcount() != second.gcount() ||
+            !std::equal(x.begin(), x.begin() + first.gcount(), y.begin()))
+            return false;
+    }
+    return first.eof() && second.eof();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--child") return RunChild(argv[2], argv[3]);
+
+    // A private profile: the uploads' state files must not touch the user's.
+    std::string root = (std::filesystem::temp_directory_path() / "qcbench-XXXXXX").string();
+    if (!mkdtemp(root.data())) return 2;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        std::string folder = root + "/" + variable;
+        std::filesystem::create_directories(folder);
+        setenv(variable, folder.c_str(), 1);
+    }
+    int failures = 0;
+    {
+        PlatformServer server(root + "/platform");
+        server.addAccount(kAccount, kPassword, 1, "bench");
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+        printf("%-8s %14s %14s %12s %14s %14s\n", "file", "upload MB/s", "upload peak",
+               "curl MB/s", "curl peak", "upload/curl");
+        int uploadId = 501;
+        for (int megabytes : {50, 200}) {
+            std::string file = root + "/video" + std::to_string(megabytes) + ".mp4";
+            MakeFile(file, int64_t(megabytes) << 20);
+            RunResult upload = Measure({self, "--child", server.endpoint(), file});
+            bool identical = upload.ok && SameBytes(file, server.storedFilePath(uploadId++));
+            RunResult curl = Measure({"curl", "-sS", "-o", "/dev/null", "--data-binary",
+                                      "@" + file, server.baseUrl() + "/raw"});
+            if (!identical || !curl.ok) {
+                fprintf(stderr, "%d MB: upload %s, curl %s\n", megabytes,
+                        identical ? "ok" : "FAILED", curl.ok ? "ok" : "FAILED");
+                ++failures;
+            }
+            double uploadRate = megabytes / upload.seconds, curlRate = megabytes / curl.seconds;
+            printf("%-8s %14.1f %11.1f MB %12.1f %11.1f MB %14.2f\n",
+                   (std::to_string(megabytes) + " MB").c_str(), uploadRate,
+                   upload.peakKib / 1024.0, curlRate, curl.peakKib / 1024.0,
+                   uploadRate / curlRate);
+            std::filesystem::remove(file);
+            std::filesystem::remove(server.storedFilePath(uploadId - 1));
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    return failures ? 1 : 0;
+}
