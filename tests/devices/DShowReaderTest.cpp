@@ -41,8 +41,9 @@ struct AudioCapture {
     double peak = 0;
 };
 
-// Reads about half a second of audio from the device.
-AudioCapture CaptureAudio(const std::string& deviceName) {
+// Reads maxSamples of audio from the device, or less once a frame's peak reaches stopAtPeak.
+AudioCapture CaptureAudio(const std::string& deviceName, int64_t maxSamples = 24000,
+                          double stopAtPeak = 2.0) {
     AudioCapture capture;
     DShowReader reader(deviceName, false);
     EXPECT_EQ(reader.deviceUrl(), "audio=" + deviceName);
@@ -54,7 +55,7 @@ AudioCapture CaptureAudio(const std::string& deviceName) {
     EXPECT_GE(audio, 0);
     FramePtr frame(av_frame_alloc());
     int64_t samples = 0;
-    while (samples < 24000) {
+    while (samples < maxSamples && capture.peak < stopAtPeak) {
         int stream = reader.readFrame(frame.get());
         if (stream < 0) {
             ADD_FAILURE() << "audio ended";
@@ -105,13 +106,19 @@ TEST(DShowReader, MicrophoneDeliversItsSound) {
     EXPECT_GT(capture.peak, 0.05) << "the sine source is not silent";
 }
 
-TEST(DShowReader, SoundOutputDeliversTheSinksMonitor) {
+TEST(DShowReader, SoundOutputDeliversWhatTheComputerPlays) {
     QC_REQUIRE_SOUND();
-    // Nothing plays into the null sink, so its monitor is silent, unlike any microphone.
-    AudioCapture capture = CaptureAudio(kSoundOutputDeviceName);
-    EXPECT_GT(capture.frames, 0);
-    EXPECT_GT(capture.sampleRate, 0);
-    EXPECT_LT(capture.peak, 0.001);
+    // Nothing plays into the null sink yet, so its monitor is silent, unlike any microphone.
+    AudioCapture silent = CaptureAudio(kSoundOutputDeviceName);
+    EXPECT_GT(silent.frames, 0);
+    EXPECT_GT(silent.sampleRate, 0);
+    EXPECT_LT(silent.peak, 0.001);
+
+    ASSERT_EQ(RunShell("timeout 10 ffmpeg -nostdin -v error -re -f lavfi -i sine=frequency=1000:duration=6 "
+                       "-f pulse default >/dev/null 2>&1 &"),
+              0);
+    AudioCapture playing = CaptureAudio(kSoundOutputDeviceName, 4 * 48000, 0.05);
+    EXPECT_GE(playing.peak, 0.05) << "the tone played to the default sink was not captured";
 }
 
 TEST(DShowReader, MissingDeviceFailsToOpenWithoutTouchingFiles) {
