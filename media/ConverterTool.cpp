@@ -45,7 +45,9 @@ std::string Quote(const std::string& path) {
 }  // namespace
 
 std::string ConverterToolPath() {
-    std::string beside = GetModuleDir() + "/ffmpeg";
+    std::string moduleDir = GetModuleDir();
+    if (moduleDir.empty()) return "ffmpeg";  // never "/ffmpeg" by accident
+    std::string beside = moduleDir + "/ffmpeg";
     return IsExecutableFile(beside) ? beside : "ffmpeg";
 }
 
