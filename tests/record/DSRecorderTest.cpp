@@ -1,0 +1,216 @@
+#include "record/DSRecorder.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "media/Mp4Writer.h"
+#include "platform/CaptureDevices.h"
+#include "store/DataStore.h"
+#include "store/RecordHistory.h"
+#include "tests/record/RecordTestUtil.h"
+
+namespace {
+
+constexpr double kTolerance = 0.5;  // seconds; the capture threads start and stop with some slack
+// A microphone that delivers its sound evenly, in real time.
+constexpr const char* kEvenSine = "sine=frequency=440:sample_rate=48000,arealtime";
+
+std::string OutputPath(const char* name) { return TestDir() + "/" + name; }
+
+std::vector<RecordItem> History() { return DataStore::instance().recordHistory().items(); }
+
+}  // namespace
+
+// The whole screen with the sine microphone: one H.264 and one AAC stream, the video of the
+// recorded length, under the final name only, with sound in it, listed and broadcast. (The
+// test desktop's sine source hands out its sound two seconds at a time, so the sound's
+// length is only bounded here; the pause test measures it on an even source.)
+TEST(DSRecorderTest, ScreenAndMicrophoneMakeOneListedH264AndAacFile) {
+    QC_REQUIRE_DISPLAY();
+    QC_REQUIRE_SOUND();
+    HistoryBroadcasts broadcasts;
+    const std::string path = OutputPath("lesson.mp4");
+    RecordFor(new DSRecorder(path, SineMicrophone(), ""), 3000);
+
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(Mp4TempPath(path)));
+    EXPECT_EQ(ProbeField(path, "stream=codec_name"), "h264\naac");
+    EXPECT_EQ(ProbeField(path, "stream=width,height", "v:0"), "1920\n1080");
+    EXPECT_NEAR(StreamSeconds(path, "v:0"), 3.0, kTolerance);
+    EXPECT_GT(StreamSeconds(path, "a:0"), 0.5);
+    EXPECT_LT(StreamSeconds(path, "a:0"), 3.0 + kTolerance);
+    // Frames captured during the countdown are not there: the video starts at 0.
+    std::vector<double> times = VideoPacketTimes(path);
+    ASSERT_GT(times.size(), 30u);
+    EXPECT_LT(times.front(), 0.2);
+    std::string volume = CaptureShell("ffmpeg -nostdin -i '" + path +
+                                      "' -af volumedetect -f null - 2>&1 | grep mean_volume");
+    double meanDb = std::stod(volume.substr(volume.find(':') + 1));
+    EXPECT_GT(meanDb, -40.0) << volume;
+
+    std::vector<RecordItem> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].FilePath, path);
+    EXPECT_EQ(broadcasts.ids, std::vector<int>{history[0].ID});
+}
+
+// A custom area without camera or sound: a single video stream of the area's size showing
+// exactly that part of the screen (four coloured quadrants drawn there).
+TEST(DSRecorderTest, CustomAreaRecordsThatPartOfTheScreenOnly) {
+    QC_REQUIRE_DISPLAY();
+    ShowOnScreen("drawbox=x=100:y=100:w=320:h=240:c=red:t=fill,"
+                 "drawbox=x=420:y=100:w=320:h=240:c=lime:t=fill,"
+                 "drawbox=x=100:y=340:w=320:h=240:c=yellow:t=fill,"
+                 "drawbox=x=420:y=340:w=320:h=240:c=white:t=fill");
+    const std::string path = OutputPath("area.mp4");
+    auto* recorder = new DSRecorder(path, "", "");
+    recorder->cropX = 100;
+    recorder->cropY = 100;
+    recorder->cropWidth = 640;
+    recorder->cropHeight = 480;
+    RecordFor(recorder, 1500);
+
+    EXPECT_EQ(ProbeField(path, "stream=codec_name"), "h264");
+    ASSERT_EQ(ProbeField(path, "stream=width,height"), "640\n480");
+    RgbPicture picture = DecodePicture(path, 0.5, 640, 480);
+    const std::vector<int> red{255, 0, 0}, lime{0, 255, 0}, yellow{255, 255, 0}, white{255, 255, 255};
+    // Corners a few pixels in: any shift of the area would show the blue around it there.
+    EXPECT_TRUE(ColourIs(picture, 3, 3, red));
+    EXPECT_TRUE(ColourIs(picture, 636, 3, lime));
+    EXPECT_TRUE(ColourIs(picture, 3, 476, yellow));
+    EXPECT_TRUE(ColourIs(picture, 636, 476, white));
+    // Quadrant borders where they belong.
+    EXPECT_TRUE(ColourIs(picture, 316, 120, red));
+    EXPECT_TRUE(ColourIs(picture, 324, 120, lime));
+    EXPECT_TRUE(ColourIs(picture, 120, 236, red));
+    EXPECT_TRUE(ColourIs(picture, 120, 244, yellow));
+}
+
+// A 2 s pause leaves no gap in the video and no paused sound in the audio.
+TEST(DSRecorderTest, PauseLeavesNoGapAndNoPausedSound) {
+    QC_REQUIRE_DISPLAY();
+    RegisterCaptureSource("Even sine", DeviceKind::Audio, {"lavfi", kEvenSine, {}});
+    const std::string path = OutputPath("paused.mp4");
+    auto* recorder = new DSRecorder(path, "Even sine", "");
+    recorder->cropWidth = 320;
+    recorder->cropHeight = 240;
+    ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
+    recorder->resume();
+    Sleep(1000);
+    recorder->pause();
+    Sleep(2000);
+    recorder->resume();
+    Sleep(1000);
+    recorder->stop();
+    WaitForRecorders();
+
+    EXPECT_NEAR(StreamSeconds(path, "v:0"), 2.0, kTolerance);
+    EXPECT_NEAR(StreamSeconds(path, "a:0"), 2.0, kTolerance);
+    std::vector<double> times = VideoPacketTimes(path);
+    ASSERT_GT(times.size(), 20u);
+    for (size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GT(times[i], times[i - 1]) << "packet " << i;
+        EXPECT_LT(times[i] - times[i - 1], 0.3) << "gap before packet " << i;
+    }
+}
+
+// stop before the first resume still finishes the file and lists it.
+TEST(DSRecorderTest, StopRightAfterStartGivesAFinishedListedFile) {
+    QC_REQUIRE_DISPLAY();
+    QC_REQUIRE_SOUND();
+    HistoryBroadcasts broadcasts;
+    const std::string path = OutputPath("empty.mp4");
+    auto* recorder = new DSRecorder(path, SineMicrophone(), "");
+    ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
+    recorder->stop();
+    WaitForRecorders();
+
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(Mp4TempPath(path)));
+    // Nothing was recorded, so the container holds no track, but it is a whole MP4.
+    EXPECT_NE(ProbeField(path, "format=format_name").find("mp4"), std::string::npos);
+    std::vector<RecordItem> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].FilePath, path);
+    EXPECT_EQ(broadcasts.ids.size(), 1u);
+}
+
+// A 1280x720 area with a 640x480 camera in corner 2, offsets 2 %, width 25 %: the camera
+// picture covers 320x240 at (934, 466) and nothing else.
+TEST(DSRecorderTest, CameraPictureIsLaidIntoItsCorner) {
+    QC_REQUIRE_DISPLAY();
+    RegisterCaptureSource("Test camera", DeviceKind::Video,
+                          {"lavfi", "color=c=red:size=640x480:rate=25,realtime", {}});
+    ShowOnScreen("null");
+    const std::string path = OutputPath("pip.mp4");
+    auto* recorder = new DSRecorder(path, "", "Test camera");
+    recorder->cropWidth = 1280;
+    recorder->cropHeight = 720;
+    recorder->pipCorner = 2;
+    recorder->pipOffsetXPercent = 2;
+    recorder->pipOffsetYPercent = 2;
+    recorder->pipWidthPercent = 25;
+    RecordFor(recorder, 2000);
+
+    ASSERT_EQ(ProbeField(path, "stream=width,height"), "1280\n720");
+    RgbPicture picture = DecodePicture(path, 1.5, 1280, 720);
+    const std::vector<int> red{255, 0, 0}, blue{0, 0, 255};
+    for (auto [x, y] : {std::pair{938, 470}, {1250, 470}, {938, 702}, {1250, 702}, {1094, 586}})
+        EXPECT_TRUE(ColourIs(picture, x, y, red));
+    for (auto [x, y] : {std::pair{930, 586}, {1258, 586}, {1094, 462}, {1094, 710}, {200, 200}})
+        EXPECT_TRUE(ColourIs(picture, x, y, blue));
+}
+
+// A device that cannot be opened: start fails with its message, and the page can delete
+// the recorder without anything written or listed.
+TEST(DSRecorderTest, DeviceThatCannotBeOpenedFailsStartWithItsMessage) {
+    QC_REQUIRE_DISPLAY();
+    struct Case {
+        const char* audio;
+        const char* camera;
+        bool withoutDisplay;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "No such camera", false, "摄像头设备打开失败"},
+        {"No such microphone", "", false, "音频设备打开失败"},
+        {"", "", true, "录屏设备打开失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::string display = getenv("DISPLAY");
+        if (c.withoutDisplay) unsetenv("DISPLAY");
+        const std::string path = OutputPath("failed.mp4");
+        auto* recorder = new DSRecorder(path, c.audio, c.camera);
+        EXPECT_FALSE(recorder->start());
+        EXPECT_EQ(recorder->errorMessage, c.message);
+        delete recorder;
+        setenv("DISPLAY", display.c_str(), 1);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_FALSE(std::filesystem::exists(Mp4TempPath(path)));
+    }
+    EXPECT_TRUE(History().empty());
+}
+
+// Sound that ends after 1 s (its device fails with a read error) leaves the screen
+// recording going; the file decodes to its end with the sound stopping early.
+TEST(DSRecorderTest, FailingSoundDeviceLeavesTheRecordingGoing) {
+    QC_REQUIRE_DISPLAY();
+    RegisterCaptureSource("Short sine", DeviceKind::Audio,
+                          {"lavfi", "sine=frequency=440:sample_rate=48000:duration=1,arealtime", {}});
+    const std::string path = OutputPath("short-sound.mp4");
+    auto* recorder = new DSRecorder(path, "Short sine", "");
+    recorder->cropWidth = 320;
+    recorder->cropHeight = 240;
+    ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
+    recorder->resume();
+    Sleep(3000);
+    recorder->stop();
+    WaitForRecorders();
+
+    EXPECT_NEAR(StreamSeconds(path, "v:0"), 3.0, kTolerance);
+    EXPECT_NEAR(StreamSeconds(path, "a:0"), 1.0, kTolerance);
+    EXPECT_EQ(CaptureShell("ffmpeg -nostdin -v error -i '" + path +
+                           "' -enc_time_base -1 -f null - 2>&1"), "");
+    EXPECT_EQ(History().size(), 1u);
+}
