@@ -108,17 +108,17 @@ TEST(DShowReader, MicrophoneDeliversItsSound) {
 
 TEST(DShowReader, SoundOutputDeliversWhatTheComputerPlays) {
     QC_REQUIRE_SOUND();
-    // Nothing plays into the null sink yet, so its monitor is silent, unlike any microphone.
-    AudioCapture silent = CaptureAudio(kSoundOutputDeviceName);
-    EXPECT_GT(silent.frames, 0);
-    EXPECT_GT(silent.sampleRate, 0);
-    EXPECT_LT(silent.peak, 0.001);
-
-    ASSERT_EQ(RunShell("timeout 10 ffmpeg -nostdin -v error -re -f lavfi -i sine=frequency=1000:duration=6 "
-                       "-f pulse default >/dev/null 2>&1 &"),
-              0);
-    AudioCapture playing = CaptureAudio(kSoundOutputDeviceName, 4 * 48000, 0.05);
-    EXPECT_GE(playing.peak, 0.05) << "the tone played to the default sink was not captured";
+    // Other tests may play into the sink at the same time, so only a tone is looked for,
+    // never silence.
+    std::string player = CaptureShell(
+        "timeout 10 ffmpeg -nostdin -v error -re -f lavfi -i sine=frequency=1000:duration=5 "
+        "-f pulse default >/dev/null 2>&1 & echo $!");
+    ASSERT_FALSE(player.empty());
+    AudioCapture capture = CaptureAudio(kSoundOutputDeviceName, 4 * 48000, 0.05);
+    RunShell("kill " + player + " 2>/dev/null");
+    EXPECT_GT(capture.frames, 0);
+    EXPECT_GT(capture.sampleRate, 0);
+    EXPECT_GE(capture.peak, 0.05) << "the tone played to the default sink was not captured";
 }
 
 TEST(DShowReader, MissingDeviceFailsToOpenWithoutTouchingFiles) {
