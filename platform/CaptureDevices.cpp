@@ -20,7 +20,7 @@ struct RegisteredSource {
     CaptureInput input;
 };
 
-std::mutex registryMutex;                   // protects registeredSources
+std::mutex registryMutex;  // protects registeredSources
 std::vector<RegisteredSource> registeredSources;  // in registration order
 
 void RegisterDevicesOnce() {
