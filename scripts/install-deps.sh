@@ -15,6 +15,7 @@ packages=(
     # tests
     libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth trayer xdotool x11-utils
     pulseaudio pulseaudio-utils fonts-noto-cjk imagemagick dbus-x11
+    openssl curl  # the network tests check AES with openssl; bench/upload compares with curl
 )
 
 missing=()
