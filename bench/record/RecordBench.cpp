@@ -1,7 +1,11 @@
 // Records the screen (with a test pattern moving on it) and the sine microphone with
 // DSRecorder, then the same with the ffmpeg command, and prints for both the frames written
-// per second, frames dropped or duplicated (from the file's timestamps) and CPU seconds.
-// Run inside the test desktop:  scripts/test-env.sh BUILD/bench/record/record_bench [seconds]
+// per second, frames missing or duplicated (from the file's timestamps) and CPU seconds.
+// The ffmpeg command keeps x11grab's timestamps (-fps_mode passthrough) instead of evening
+// them out by dropping and repeating frames, so that both files are judged alike, and gets
+// input queues long enough not to drop frames on a busy machine; -g 120 and yuv420p match the
+// recorder's encoder.
+// Run inside the test desktop:  scripts/test-env.sh build/bench/record/bench_record [seconds]
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -47,18 +51,23 @@ std::string SineMicrophone() {
     return "";
 }
 
+// x11grab's own frame rate when none is asked for (NTSC), which both recordings keep.
+constexpr double kScreenFps = 30000.0 / 1001.0;
+
 struct Figures {
     int frames = 0;
+    double spanSeconds = 0;  // from the first frame's time to one interval after the last
     double framesPerSecond = 0;
-    double nominalFps = 0;
-    int dropped = 0;
-    int duplicated = 0;
+    int missing = 0;     // frames the screen delivered at its rate in that span but not written
+    int duplicated = 0;  // frames whose time does not come after the previous one
+    double maxGapMs = 0;
     double cpuSeconds = 0;
 };
 
-// Frame figures from the video packets' timestamps: the usual interval is the median one;
-// a longer interval counts the frames missing in it, a non-increasing one a duplicate.
-Figures Analyse(const std::string& path, double recordSeconds, double cpuSeconds) {
+// Frame figures from the video packets' timestamps. Both files keep the capture times, so a
+// frame captured late and the next one captured at once show as jitter, not as a loss; what
+// counts as lost is a frame fewer than the span holds at the screen's rate.
+Figures Analyse(const std::string& path, double cpuSeconds) {
     Figures figures;
     figures.cpuSeconds = cpuSeconds;
     std::vector<double> times;
@@ -71,26 +80,24 @@ Figures Analyse(const std::string& path, double recordSeconds, double cpuSeconds
         times.push_back(t);
         p = end;
     }
-    std::sort(times.begin(), times.end());  // packets are stored in decoding order
     figures.frames = static_cast<int>(times.size());
-    figures.framesPerSecond = figures.frames / recordSeconds;
-    if (times.size() < 3) return figures;
-    std::vector<double> deltas;
-    for (size_t i = 1; i < times.size(); ++i) deltas.push_back(times[i] - times[i - 1]);
-    std::vector<double> sorted = deltas;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    double interval = sorted[sorted.size() / 2];
-    figures.nominalFps = interval > 0 ? 1 / interval : 0;
-    for (double d : deltas) {
-        if (d <= interval * 0.25) ++figures.duplicated;
-        else if (d > interval * 1.5) figures.dropped += static_cast<int>(std::lround(d / interval)) - 1;
+    if (times.size() < 2) return figures;
+    for (size_t i = 1; i < times.size(); ++i) {
+        double delta = times[i] - times[i - 1];
+        if (delta <= 0) ++figures.duplicated;
+        figures.maxGapMs = std::max(figures.maxGapMs, delta * 1000);
     }
+    std::sort(times.begin(), times.end());
+    figures.spanSeconds = times.back() - times.front() + 1 / kScreenFps;
+    figures.framesPerSecond = figures.frames / figures.spanSeconds;
+    figures.missing = static_cast<int>(std::lround(figures.spanSeconds * kScreenFps)) - figures.frames;
     return figures;
 }
 
 void Print(const char* name, const Figures& f) {
-    printf("%-11s %7d %9.2f %11.2f %8d %11d %9.2f\n", name, f.frames, f.framesPerSecond,
-           f.nominalFps, f.dropped, f.duplicated, f.cpuSeconds);
+    printf("%-10s %7d %7.2f %9.2f %8d %11d %11.0f %7.2f %12.2f\n", name, f.frames, f.spanSeconds,
+           f.framesPerSecond, f.missing, f.duplicated, f.maxGapMs, f.cpuSeconds,
+           f.frames ? f.cpuSeconds * 1000 / f.frames : 0.0);
 }
 
 // A test pattern playing in a window, so that the screen changes every frame.
@@ -135,26 +142,30 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     recorder->stop();
     DSRecorder::waitUntilAllFinished(60000);
-    Figures ourFigures = Analyse(ours, seconds, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+    Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
 
     const std::string theirs = dir + "/ffmpeg.mp4";
     double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
-    std::string command = "ffmpeg -nostdin -v error -y -f x11grab -i '" + std::string(getenv("DISPLAY")) +
-                          "' -f pulse -i default -t " + std::to_string(seconds) +
+    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" + std::string(getenv("DISPLAY")) +
+                          "' -thread_queue_size 512 -f pulse -i default -t " + std::to_string(seconds) +
                           " -c:v libx264 -preset ultrafast -profile:v baseline -tune zerolatency"
-                          " -crf 18 -g 120 -pix_fmt yuv420p -c:a aac -ar 44100 -ac 2 '" + theirs + "'";
+                          " -crf 18 -g 120 -pix_fmt yuv420p -fps_mode passthrough"
+                          " -c:a aac -ar 44100 -ac 2 '" + theirs + "'";
     if (system(command.c_str()) != 0) fprintf(stderr, "ffmpeg failed: %s\n", command.c_str());
-    Figures ffmpegFigures = Analyse(theirs, seconds, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+    Figures ffmpegFigures = Analyse(theirs, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
 
     if (mover > 0) kill(mover, SIGTERM);
 
     printf("Screen 1920x1080 + sine microphone, %d s each\n", seconds);
-    printf("%-11s %7s %9s %11s %8s %11s %9s\n", "", "frames", "frames/s", "source fps", "dropped",
-           "duplicated", "CPU s");
+    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
+           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
     Print("Quillcast", ourFigures);
     Print("ffmpeg", ffmpegFigures);
-    if (ffmpegFigures.cpuSeconds > 0)
-        printf("CPU ratio Quillcast/ffmpeg: %.2f\n", ourFigures.cpuSeconds / ffmpegFigures.cpuSeconds);
+    if (ffmpegFigures.cpuSeconds > 0 && ourFigures.frames > 0 && ffmpegFigures.frames > 0) {
+        printf("CPU ratio Quillcast/ffmpeg: %.2f (per frame written: %.2f)\n",
+               ourFigures.cpuSeconds / ffmpegFigures.cpuSeconds,
+               (ourFigures.cpuSeconds / ourFigures.frames) / (ffmpegFigures.cpuSeconds / ffmpegFigures.frames));
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }
