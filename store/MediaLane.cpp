@@ -44,8 +44,9 @@ void MediaLane::insertFragment(const EditFragment& f) {
     const int64_t end = f.end();
     const int64_t offset = int64_t{f.FileTime} - start;
     std::vector<std::unique_ptr<EditFragment>> pieces;
+    // A span of zero or negative length (a damaged project file) must not become a piece.
     auto addPiece = [&](int64_t from, int64_t to) {
-        pieces.push_back(makePiece(f.Video, from, from + offset, to - from));
+        if (from < to) pieces.push_back(makePiece(f.Video, from, from + offset, to - from));
     };
     int64_t pos = start;
     for (const auto& existing : Fragments) {

@@ -25,6 +25,9 @@ TEST(MediaLane, InsertFragmentFillsOnlyFreeTime) {
          {{0, 0, 1000}, {1000, 1200, 500}}},
         {"zero length adds nothing", {{0, 0, 1000}}, {2000, 0, 0}, {{0, 0, 1000}}},
         {"negative length adds nothing", {}, {2000, 0, -5}, {}},
+        {"zero length before a fragment adds nothing", {{500, 0, 100}}, {0, 0, 0}, {{500, 0, 100}}},
+        {"negative length before a fragment adds nothing", {{500, 0, 100}}, {0, 0, -50},
+         {{500, 0, 100}}},
         {"extreme times do not overflow", {}, {INT_MAX - 10, 0, 5}, {{INT_MAX - 10, 0, 5}}},
     };
     for (const Case& c : cases) {
