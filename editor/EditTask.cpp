@@ -1,0 +1,190 @@
+#include "editor/EditTask.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/Folders.h"
+#include "app/PathUtil.h"
+#include "core/Log.h"
+#include "editor/ImageSize.h"
+#include "media/CaptionFilter.h"
+#include "media/ConverterTool.h"
+#include "media/MediaHelpers.h"
+#include "media/Mp4Writer.h"
+
+namespace {
+
+void RemoveFile(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+}  // namespace
+
+VideoParams EditTask::ParseResolution(const std::string& resolution) {
+    VideoParams format;
+    format.width = std::atoi(resolution.c_str());
+    size_t star = resolution.find('*');
+    format.height = star == std::string::npos ? 0 : std::atoi(resolution.c_str() + star + 1);
+    format.pixelFormat = AV_PIX_FMT_YUV420P;
+    return format;
+}
+
+EditTask::EditTask(const EditItem& item)
+    : AsynTask<long long>("gen/task"),
+      item_(item.Clone()),
+      outputPath_(item_->GetOutputPath()),
+      videoFormat_(ParseResolution(item_->Resolution)),
+      audioFormat_{kAudioChannels, kAudioSampleRate, AV_SAMPLE_FMT_FLTP} {
+    CreateDirectories(GetParentDir(outputPath_));
+}
+
+EditTask::~EditTask() {
+    discardOutput();
+    releaseWork();
+    if (!captionFile_.empty()) RemoveFile(captionFile_);
+}
+
+// Looper thread, as every function below.
+void EditTask::onStart() {
+    AsynTask<long long>::onStart();
+    begin();
+}
+
+bool EditTask::begin() {
+    begun_ = true;
+    discardOutput();  // an earlier run that failed starts afresh
+    releaseWork();
+
+    writer_ = std::make_unique<Mp4Writer>(outputPath_, kWriterQuality);
+    writer_->setAudio(audioFormat_, kAudioBitRate);
+    writer_->setVideo(videoFormat_);
+    if (!writer_->open()) {
+        fail("the file cannot be created");
+        return false;
+    }
+
+    std::unique_ptr<MediaLane> videoLane = item_->Info.flattenLanes(1, 0, 0);
+    std::unique_ptr<MediaLane> audioLane = item_->Info.flattenLanes(0, 1, 0);
+    // The shorter stream is padded with black or silence up to the end of the longer one.
+    const int end = static_cast<int>(std::max(videoLane->end(), audioLane->end()));
+    videoReader_.reset(new LaneReader(std::move(videoLane), 0));
+    audioReader_.reset(new LaneReader(std::move(audioLane), 0));
+    videoReader_->setVideoFormat(videoFormat_);
+    audioReader_->setAudioFormat(audioFormat_);
+    videoReader_->setEndTime(end);
+    audioReader_->setEndTime(end);
+    videoReader_->startPreparing();
+    audioReader_->startPreparing();
+
+    if (item_->Info.Caption) setUpLogo();
+    return true;
+}
+
+void EditTask::setUpLogo() {
+    const CaptionItem& caption = *item_->Info.Caption;
+    int imageWidth = 0;
+    int imageHeight = 0;
+    if (caption.Path.empty() || !ReadImageSize(caption.Path, &imageWidth, &imageHeight)) {
+        LogWarning("editor", "the logo \"%s\" cannot be read; generating without it", caption.Path.c_str());
+        return;
+    }
+    OverlayRect rect = FitOverlayRect(caption.Position, caption.LeftRightPadding, caption.TopBottomPadding,
+                                      caption.WidthRadio, videoFormat_.width, videoFormat_.height,
+                                      imageWidth, imageHeight);
+    if (rect.width() <= 0 || rect.height() <= 0) return;
+
+    const std::string fileName = EditCaptionFileName(item_->Id);
+    captionFile_ = GetCacheDir() + "/" + fileName;
+    RemoveFile(captionFile_);  // never overlay a stale logo of another size
+    RunConverterTool(ScaledLogoArguments(caption.Path, rect.width(), rect.height(), fileName));
+    auto filter = std::make_unique<CaptionFilter>(videoFormat_, captionFile_, rect.left, rect.top);
+    // Without the filter every picture would be left out; a broken logo only drops the logo.
+    if (!filter->ready()) {
+        LogWarning("editor", "the logo \"%s\" cannot be overlaid (%s); generating without it",
+                   caption.Path.c_str(), filter->errorText().c_str());
+        return;
+    }
+    captionFilter_ = std::move(filter);
+}
+
+void EditTask::step() {
+    if (!begun_ && !begin()) return;  // resume() of a task that never ran starts it here
+    if (!writer_) return;             // this run has ended; the Looper is stopping
+    if (!nextAudio_) nextAudio_.reset(audioReader_->readNext());
+    if (!nextVideo_) nextVideo_.reset(videoReader_->readNext());
+
+    FramePtr frame;
+    if (nextVideo_ && (!nextAudio_ || nextVideo_->pts <= nextAudio_->pts)) frame = std::move(nextVideo_);
+    else if (nextAudio_) frame = std::move(nextAudio_);
+    else {
+        onComplete();
+        return;
+    }
+    bool written = frame->width > 0 ? writeVideo(frame.get()) : writer_->writeAudio(frame.get());
+    if (!written) {
+        fail("a frame cannot be written");
+        return;
+    }
+    publishProgress(frame->pts);
+}
+
+bool EditTask::writeVideo(AVFrame* frame) {
+    if (!captionFilter_) return writer_->writeVideoAt(frame, frame->pts);
+    FramePtr withLogo(av_frame_alloc());
+    // A picture the filter refuses is left out; that is no write failure.
+    if (!withLogo || !captionFilter_->pushFrame(frame) || !captionFilter_->pullFrame(withLogo.get()))
+        return true;
+    return writer_->writeVideoAt(withLogo.get(), frame->pts);
+}
+
+void EditTask::onComplete() {
+    bool closed = writer_ && writer_->close();
+    if (!closed) {
+        // close() renames even after a failed trailer: then the broken file has the name.
+        std::string tempPath = writer_ ? writer_->tempPath() : Mp4TempPath(outputPath_);
+        writer_.reset();
+        RemoveFile(FileExists(tempPath) ? tempPath : outputPath_);
+        fail("the file cannot be finished");
+        return;
+    }
+    writer_.reset();
+    releaseWork();
+    AsynTask<long long>::onComplete();
+}
+
+void EditTask::onStop() {
+    discardOutput();
+    releaseWork();
+    AsynTask<long long>::onStop();
+}
+
+void EditTask::fail(const char* what) {
+    LogError("editor", "generating \"%s\" failed: %s", outputPath_.c_str(), what);
+    discardOutput();
+    releaseWork();
+    AsynTask<long long>::onError(kFailedText);
+}
+
+void EditTask::discardOutput() {
+    if (!writer_) return;
+    std::string tempPath = writer_->tempPath();
+    bool wasOpen = writer_->isOpen();
+    writer_.reset();
+    if (wasOpen) RemoveFile(tempPath);
+}
+
+void EditTask::releaseWork() {
+    nextAudio_.reset();
+    nextVideo_.reset();
+    videoReader_.reset();
+    audioReader_.reset();
+    captionFilter_.reset();
+}

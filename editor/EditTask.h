@@ -1,0 +1,77 @@
+#pragma once
+// Generation: turns a project into one MP4 file. The timeline is flattened into a picture
+// lane and a sound lane, both are read in the output format, the logo is burnt into every
+// picture, and the frames are written in timestamp order (pictures first on equal times),
+// one frame per step, so that pause and cancel take effect between two frames. Progress is
+// the timestamp, in ms, of the last frame written.
+//
+// The file appears under its final name only when it is complete. A generation whose file
+// cannot be opened or written fails (kTaskFailed) and leaves no file behind; a cancelled one
+// leaves none either. A failed task starts afresh with execute(1).
+#include <memory>
+#include <string>
+
+#include "core/AsynTask.h"
+#include "editor/LaneReader.h"
+#include "media/FFmpegPtr.h"
+#include "media/MediaParams.h"
+#include "store/EditItem.h"
+
+class CaptionFilter;
+class Mp4Writer;
+
+// Threads: step and the hooks run on the task's Looper thread ("gen/task"); the readers
+// prepare on threads of their own. Destroy a task only when its Looper has ended (never
+// started, or completed, failed or stopped and notified).
+class EditTask : public AsynTask<long long> {
+public:
+    static constexpr int kWriterQuality = 2;  // "veryslow", "high": offline generation
+    static constexpr int kAudioBitRate = 44100;
+    static constexpr int kAudioChannels = 2;
+    static constexpr int kAudioSampleRate = 44100;
+    // The text failures are reported with; the history page shows it for a failed task.
+    static constexpr const char* kFailedText = "编码出错";
+
+    // Keeps a copy of the project, so that the user may go on editing; creates the output
+    // folder.
+    explicit EditTask(const EditItem& item);
+    ~EditTask() override;
+
+    const EditItem& item() const { return *item_; }
+    // OutputDir + "/" + Name + ".mp4".
+    const std::string& outputPath() const { return outputPath_; }
+
+    // "1280*720": the numbers before and after the first "*" (0 where there is none).
+    static VideoParams ParseResolution(const std::string& resolution);
+
+protected:
+    void step() override;
+    void onStart() override;
+    void onStop() override;
+    void onComplete() override;
+
+private:
+    // Opens the writer and starts the readers and the logo; false after reporting failure.
+    bool begin();
+    void setUpLogo();
+    bool writeVideo(AVFrame* frame);
+    // Reports failure: the unfinished file is deleted.
+    void fail(const char* what);
+    // Deletes the unfinished file, if one is open.
+    void discardOutput();
+    // Frees the readers, held frames and the logo filter.
+    void releaseWork();
+
+    std::unique_ptr<EditItem> item_;
+    const std::string outputPath_;
+    const VideoParams videoFormat_;
+    const AudioParams audioFormat_;
+    bool begun_ = false;  // begin() ran for this run (a resume may start a task that never ran)
+    LaneReaderPtr videoReader_;
+    LaneReaderPtr audioReader_;
+    std::unique_ptr<Mp4Writer> writer_;  // open while a run writes; null once it ended
+    FramePtr nextAudio_;  // read ahead, not yet written
+    FramePtr nextVideo_;
+    std::unique_ptr<CaptionFilter> captionFilter_;
+    std::string captionFile_;  // the scaled logo in the cache folder, deleted with the task
+};
