@@ -97,11 +97,13 @@ DSRecorder::DSRecorder(std::string outputPath, const std::string& audioDeviceNam
     screenCapturer = std::make_unique<FrameCapturer>(screenReader, true, kCapturerThreadNames[0]);
     if (!cameraName.empty()) {
         cameraReader = new DShowReader(cameraName, true);
-        cameraCapturer = std::make_unique<FrameCapturer>(cameraReader, true, kCapturerThreadNames[1]);
+        cameraCapturer =
+            std::make_unique<FrameCapturer>(cameraReader, true, kCapturerThreadNames[1]);
     }
     if (!audioDeviceName.empty()) {
         audioReader = new DShowReader(audioDeviceName, false);
-        audioCapturer = std::make_unique<FrameCapturer>(audioReader, true, kCapturerThreadNames[2]);
+        audioCapturer =
+            std::make_unique<FrameCapturer>(audioReader, true, kCapturerThreadNames[2]);
     }
     writer = std::make_unique<Mp4Writer>(this->outputPath, kLiveQuality);
 }
@@ -112,7 +114,6 @@ DSRecorder::~DSRecorder() {
     screenCapturer.reset();
     cameraCapturer.reset();
     audioCapturer.reset();
-    if (looper) CountLiveRecorder(-1);
 }
 
 bool DSRecorder::waitUntilAllFinished(int timeoutMs) {
@@ -157,7 +158,9 @@ bool DSRecorder::openScreen() {
             screen, VideoParams{videoWidth, videoHeight, AV_PIX_FMT_YUV420P});
     }
     if (!screenFilter || !FilterReady(*screenFilter)) {
-        if (!screenFilter) LogError("record", "empty recording area %dx%d at (%d, %d)", cropWidth, cropHeight, cropX, cropY);
+        if (!screenFilter)
+            LogError("record", "empty recording area %dx%d at (%d, %d)", cropWidth, cropHeight,
+                     cropX, cropY);
         errorMessage = kScreenOpenError;
         return false;
     }
@@ -179,7 +182,8 @@ bool DSRecorder::openCamera() {
         cameraScaler = std::make_unique<VideoScaler>(
             camera, VideoParams{rect.width(), rect.height(), AV_PIX_FMT_YUV420P});
     if (!cameraScaler || !FilterReady(*cameraScaler)) {
-        if (!cameraScaler) LogError("record", "no room for the camera picture (width %d%%)", pipWidthPercent);
+        if (!cameraScaler)
+            LogError("record", "no room for the camera picture (width %d%%)", pipWidthPercent);
         errorMessage = kCameraOpenError;
         return false;
     }
@@ -249,7 +253,7 @@ void DSRecorder::stop() {
     }
     looper->sendMessage(kPauseClock);
     looper->sendMessage(kFinish);
-    pendingStops = 1 + (screenCapturer ? 1 : 0) + (cameraCapturer ? 1 : 0) + (audioCapturer ? 1 : 0);
+    pendingStops = 1 + !!screenCapturer + !!cameraCapturer + !!audioCapturer;
     stopCapturer(screenCapturer.get(), kScreenFrame);
     stopCapturer(cameraCapturer.get(), kCameraFrame);
     stopCapturer(audioCapturer.get(), kAudioFrame);
@@ -273,6 +277,7 @@ void DSRecorder::capturerStopped() {
     recorderLooper->postClosure([this, recorderLooper] {
         recorderLooper->quit();
         delete this;
+        CountLiveRecorder(-1);
     });
 }
 
@@ -299,7 +304,8 @@ void DSRecorder::writeScreenFrame(AVFrame* frame) {
         CopyPictureInto(frame, heldCameraFrame.get(), *pipRect);
     // Frames captured before the clock started, or while paused, come out at or below the
     // last time written; the writer drops them.
-    int64_t timestamp = av_rescale_q(frame->pts - timeOrigin, kMillisecond, writer->videoTimeBase());
+    int64_t timestamp =
+        av_rescale_q(frame->pts - timeOrigin, kMillisecond, writer->videoTimeBase());
     if (!writer->writeVideo(frame, timestamp) && !videoRefusalLogged) {
         videoRefusalLogged = true;
         LogError("record", "the writer refused a screen frame of %s", outputPath.c_str());

@@ -117,7 +117,7 @@ private:
     std::unique_ptr<PipRect> pipRect;  // null without camera
     bool running = false;   // frames are being recorded
     int64_t timeOrigin = 0;  // ms on the recording clock that counts as recording time 0
-    int64_t pauseTick = -1;  // ms on the recording clock at the last pause; -1 before the first start
+    int64_t pauseTick = -1;  // ms on the recording clock at the last pause; -1 before any start
     bool videoRefusalLogged = false;
 
     // Not owned: a started Looper deletes itself when its loop ends.

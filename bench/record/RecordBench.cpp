@@ -90,7 +90,8 @@ Figures Analyse(const std::string& path, double cpuSeconds) {
     std::sort(times.begin(), times.end());
     figures.spanSeconds = times.back() - times.front() + 1 / kScreenFps;
     figures.framesPerSecond = figures.frames / figures.spanSeconds;
-    figures.missing = static_cast<int>(std::lround(figures.spanSeconds * kScreenFps)) - figures.frames;
+    figures.missing =
+        static_cast<int>(std::lround(figures.spanSeconds * kScreenFps)) - figures.frames;
     return figures;
 }
 
@@ -146,8 +147,10 @@ int main(int argc, char** argv) {
 
     const std::string theirs = dir + "/ffmpeg.mp4";
     double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
-    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" + std::string(getenv("DISPLAY")) +
-                          "' -thread_queue_size 512 -f pulse -i default -t " + std::to_string(seconds) +
+    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" +
+                          std::string(getenv("DISPLAY")) +
+                          "' -thread_queue_size 512 -f pulse -i default -t " +
+                          std::to_string(seconds) +
                           " -c:v libx264 -preset ultrafast -profile:v baseline -tune zerolatency"
                           " -crf 18 -g 120 -pix_fmt yuv420p -fps_mode passthrough"
                           " -c:a aac -ar 44100 -ac 2 '" + theirs + "'";
@@ -164,7 +167,8 @@ int main(int argc, char** argv) {
     if (ffmpegFigures.cpuSeconds > 0 && ourFigures.frames > 0 && ffmpegFigures.frames > 0) {
         printf("CPU ratio Quillcast/ffmpeg: %.2f (per frame written: %.2f)\n",
                ourFigures.cpuSeconds / ffmpegFigures.cpuSeconds,
-               (ourFigures.cpuSeconds / ourFigures.frames) / (ffmpegFigures.cpuSeconds / ffmpegFigures.frames));
+               (ourFigures.cpuSeconds / ourFigures.frames) /
+                   (ffmpegFigures.cpuSeconds / ffmpegFigures.frames));
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -73,7 +73,8 @@ TEST(DSRecorderTest, CustomAreaRecordsThatPartOfTheScreenOnly) {
     EXPECT_EQ(ProbeField(path, "stream=codec_name"), "h264");
     ASSERT_EQ(ProbeField(path, "stream=width,height"), "640\n480");
     RgbPicture picture = DecodePicture(path, 0.5, 640, 480);
-    const std::vector<int> red{255, 0, 0}, lime{0, 255, 0}, yellow{255, 255, 0}, white{255, 255, 255};
+    const std::vector<int> red{255, 0, 0}, lime{0, 255, 0}, yellow{255, 255, 0};
+    const std::vector<int> white{255, 255, 255};
     // Corners a few pixels in: any shift of the area would show the blue around it there.
     EXPECT_TRUE(ColourIs(picture, 3, 3, red));
     EXPECT_TRUE(ColourIs(picture, 636, 3, lime));
@@ -196,8 +197,9 @@ TEST(DSRecorderTest, DeviceThatCannotBeOpenedFailsStartWithItsMessage) {
 // recording going; the file decodes to its end with the sound stopping early.
 TEST(DSRecorderTest, FailingSoundDeviceLeavesTheRecordingGoing) {
     QC_REQUIRE_DISPLAY();
-    RegisterCaptureSource("Short sine", DeviceKind::Audio,
-                          {"lavfi", "sine=frequency=440:sample_rate=48000:duration=1,arealtime", {}});
+    RegisterCaptureSource(
+        "Short sine", DeviceKind::Audio,
+        {"lavfi", "sine=frequency=440:sample_rate=48000:duration=1,arealtime", {}});
     const std::string path = OutputPath("short-sound.mp4");
     auto* recorder = new DSRecorder(path, "Short sine", "");
     recorder->cropWidth = 320;
