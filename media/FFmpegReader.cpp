@@ -232,6 +232,7 @@ int FFmpegReader::findStream(AVMediaType mediaType) const {
 }
 
 std::unique_ptr<VideoInfo> FFmpegReader::probeInfo() {
+    const bool wasOpen = isOpen();  // a reader in use stays open
     if (!open(false)) return nullptr;
     auto info = std::make_unique<VideoInfo>();
     for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
@@ -243,6 +244,6 @@ std::unique_ptr<VideoInfo> FFmpegReader::probeInfo() {
     if (durationUs != AV_NOPTS_VALUE && durationUs > 0)
         info->Duration = static_cast<int>(std::min<int64_t>((durationUs + 5000) / 1000, INT_MAX));
     info->VideoPath = url_;
-    close();
+    if (!wasOpen) close();
     return info;
 }

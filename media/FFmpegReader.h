@@ -47,8 +47,9 @@ public:
     // Index of the first stream of that media type, or -1.
     int findStream(AVMediaType mediaType) const;
 
-    // Opens without decoders, describes the input, closes again. Null when it cannot be
-    // opened. VideoPath is the url; IsPicture is left 0 for the caller to decide.
+    // Opens without decoders, describes the input, closes again (a reader that was open
+    // stays open). Null when it cannot be opened. VideoPath is the url; IsPicture is left
+    // 0 for the caller to decide.
     std::unique_ptr<VideoInfo> probeInfo();
 
     const std::string& url() const { return url_; }

@@ -138,6 +138,8 @@ TEST(FFmpegReader, OpenTwiceKeepsStateAndCloseStartsAfresh) {
     EXPECT_TRUE(reader.open(true));
     EXPECT_EQ(reader.formatContext(), context);
     EXPECT_EQ(reader.decoder(0), decoder);
+    ASSERT_TRUE(reader.probeInfo());  // describes it without closing it under its user
+    EXPECT_EQ(reader.formatContext(), context);
 
     reader.close();
     reader.close();

@@ -21,8 +21,12 @@ FramePtr Silence(int samples) {
 void WriteSecond(Mp4Writer& writer, bool video, bool audio) {
     FramePtr picture(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P));
     for (int i = 0; i < 25; ++i) {
-        if (video) ASSERT_TRUE(writer.writeVideoAt(picture.get(), i * 40));
-        if (audio) ASSERT_TRUE(writer.writeAudio(Silence(1764).get()));
+        if (video) {
+            ASSERT_TRUE(writer.writeVideoAt(picture.get(), i * 40));
+        }
+        if (audio) {
+            ASSERT_TRUE(writer.writeAudio(Silence(1764).get()));
+        }
     }
 }
 
@@ -58,7 +62,7 @@ TEST(Mp4Writer, AudioOnlyFileHasOneAacStreamWithIdOne) {
     EXPECT_TRUE(std::filesystem::exists(writer.tempPath()));
     EXPECT_FALSE(std::filesystem::exists(path));  // only the temporary name while writing
     WriteSecond(writer, false, true);
-    EXPECT_FALSE(writer.writeVideoAt(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P), 0));
+    EXPECT_FALSE(writer.writeVideoAt(FramePtr(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P)).get(), 0));
     ASSERT_TRUE(writer.close());
     EXPECT_FALSE(std::filesystem::exists(writer.tempPath()));
     EXPECT_EQ(StreamSummary(path), "aac,0x1");
@@ -185,7 +189,10 @@ TEST(Mp4Writer, ReadsBackThroughTheReader) {
     ASSERT_TRUE(reader.open(true));
     frames = ReadAllFrames(reader);
     int pictures = 0;
-    for (auto& f : frames)
-        if (f.stream == 0) EXPECT_EQ(f.ptsMs, 40 * pictures++);
+    for (auto& f : frames) {
+        if (f.stream == 0) {
+            EXPECT_EQ(f.ptsMs, 40 * pictures++);
+        }
+    }
     EXPECT_EQ(pictures, 25);
 }
