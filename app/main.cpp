@@ -1,11 +1,13 @@
-// Program entry: refuse a second instance, initialise the libraries once, run the main
-// window until it closes.
+// Program entry: refuse a second instance, start the UI toolkit, initialise the libraries
+// once, run the main window until it closes.
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 }
 #include <SDL2/SDL.h>
 #include <curl/curl.h>
+
+#include <cstdio>
 
 #include "app/Folders.h"
 #include "platform/SingleInstance.h"
@@ -30,14 +32,20 @@ void InitMediaFramework() {
 
 int main(int argc, char** argv) {
     SingleInstanceLock instance(LockFilePath());
+    // The toolkit comes first: it owns the display connection that every window uses, and
+    // a refused start needs it for its message.
+    DesktopApp desktop(argc, argv);
     if (!instance.acquired()) {
-        ShowStartupMessage(argc, argv, kProductTitle, "Quillcast已经在运行");
+        desktop.ShowStartupMessage(kProductTitle, "Quillcast已经在运行");
         return 0;
     }
     InitMediaFramework();
+    // SDL would otherwise turn SIGTERM into an event nobody reads, and the desktop could not
+    // end the program at logout.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_EVERYTHING) != 0) fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     curl_global_init(CURL_GLOBAL_ALL);
-    RunDesktop(argc, argv);
+    desktop.Run();
     // The media framework, SDL and libcurl stay initialised until the process ends.
     return 0;
 }

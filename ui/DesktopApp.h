@@ -1,9 +1,23 @@
 #pragma once
 // The desktop front end as seen from the program entry; no Qt in this header.
+#include <memory>
 
-// Shows a message box before any window exists (the refused second start).
-void ShowStartupMessage(int argc, char** argv, const char* caption, const char* text);
+class DesktopApp {
+public:
+    // Starts the toolkit (the program's one application object). argc must outlive it.
+    DesktopApp(int& argc, char** argv);
+    ~DesktopApp();
 
-// Creates the toolkit's application and the main window, runs it until it closes.
-// Returns the exit status of the message loop.
-int RunDesktop(int argc, char** argv);
+    // A message box before any window exists (the refused second start).
+    void ShowStartupMessage(const char* caption, const char* text);
+    // Sets up the skins' style and the program's own controls, creates the main window and
+    // runs it until it closes. Returns 0.
+    int Run();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Registers the program's own controls with the toolkit's control factory.
+void RegisterProgramControls();

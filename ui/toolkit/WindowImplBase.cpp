@@ -1,5 +1,6 @@
 #include "ui/toolkit/WindowImplBase.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -36,7 +37,10 @@ int IntProperty(const QWidget* widget, const char* name) {
 
 WindowImplBase::WindowImplBase() : QDialog(nullptr) {}
 
-WindowImplBase::~WindowImplBase() { SetLive(this, false); }
+WindowImplBase::~WindowImplBase() {
+    SetLive(this, false);
+    if (modalLoop_) modalLoop_->exit(modalResult_);
+}
 
 bool WindowImplBase::Exists(const void* handle) {
     std::lock_guard<std::mutex> lock(g_liveMutex);
@@ -53,6 +57,7 @@ bool WindowImplBase::Create(QWidget* parent, const QString& title, WindowStyle s
 
     QWidget* root = LoadSkin(GetSkinFile(), this, &lastError_);
     if (!root) return false;
+    root_ = root;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -102,7 +107,18 @@ void WindowImplBase::CenterWindow() {
     move(frame.topLeft());
 }
 
-int WindowImplBase::ShowModal() { return exec(); }
+int WindowImplBase::ShowModal() {
+    if (modalLoop_) return -1;  // already running: a second loop could never end in order
+    // Not QDialog::exec: that loop ends whenever the window is hidden.
+    if (parentWidget()) setWindowModality(Qt::WindowModal);
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    modalResult_ = 0;
+    ShowWindow(true);
+    loop.exec(QEventLoop::DialogExec);
+    modalLoop_ = nullptr;
+    return modalResult_;
+}
 
 void WindowImplBase::ShowWindow(bool show) {
     if (!show) {
@@ -124,7 +140,9 @@ void WindowImplBase::SetTopmost(bool topmost) {
 
 void WindowImplBase::done(int result) {
     SetLive(this, false);
+    modalResult_ = result;
     QDialog::done(result);
+    if (modalLoop_) modalLoop_->exit(result);
 }
 
 void WindowImplBase::showEvent(QShowEvent* event) {

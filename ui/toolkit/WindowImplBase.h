@@ -33,11 +33,16 @@ public:
     // LastError) when the skin cannot be built; the window is unusable then.
     bool Create(QWidget* parent, const QString& title, WindowStyle style, const QRect& rect);
     QString LastError() const { return lastError_; }
+    // The root control built from the skin (null before Create).
+    QWidget* SkinRoot() const { return root_; }
 
     // Centres the window over its parent window, or on the screen's work area without one.
     void CenterWindow();
     // Shows the window and runs a loop until it closes; returns the result given to Close.
+    // Hiding the window (HideWindows, recording) does not end the run; only Close does.
+    // A window with a parent blocks input to it meanwhile.
     int ShowModal();
+    bool IsModalRunning() const { return modalLoop_ != nullptr; }
     void ShowWindow(bool show = true);
     // Closes the window (a modal run returns result).
     void Close(int result = 1);
@@ -87,8 +92,11 @@ private:
     void ApplySkinGeometry(QWidget* root);
     void UpdateCaptionButtons();
 
+    QWidget* root_ = nullptr;
     NotifyPump* pump_ = nullptr;
     class WindowChrome* chrome_ = nullptr;
+    class QEventLoop* modalLoop_ = nullptr;
+    int modalResult_ = 0;
     QHash<int, int> timers_;  // our id -> Qt's timer id
     QString lastError_;
 };

@@ -1,0 +1,78 @@
+#include "ui/FileDialogs.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "app/PathUtil.h"
+
+const FileFilter kVideoFileFilter = {
+    QStringLiteral("视频文件(*.mp4;*.flv;*.rmvb;*.mkv;*.avi;*.wmv;*.mov;*.swf)"),
+    QStringLiteral("*.mp4;*.flv;*.rmvb;*.mkv;*.avi;*.wmv;*.mov;*.swf")};
+const FileFilter kMediaFileFilter = {
+    QStringLiteral("音视频文件(*.mp4;*.flv;*.rmvb;*.mkv;*.avi;*.wmv;*.mov;*.swf;*.mp3)"),
+    QStringLiteral("*.mp4;*.flv;*.rmvb;*.mkv;*.avi;*.wmv;*.mov;*.swf;*.mp3")};
+const FileFilter kPictureFileFilter = {QStringLiteral("图片文件(*.png;*.jpg;*.jepg;*.bmp)"),
+                                       QStringLiteral("*.png;*.jpg;*.jepg;*.bmp")};
+const FileFilter kPowerPointFileFilter = {QStringLiteral("PowerPoint Files"),
+                                          QStringLiteral("*.ppt;*.pptx")};
+
+QString ToQtNameFilter(const FileFilter& filter) {
+    QStringList patterns = filter.patterns.split(';', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) pattern = pattern.trimmed();
+    const QString spaced = patterns.join(' ');
+    QString text = filter.displayText;
+    const QString ownList = QStringLiteral("(") + filter.patterns + QStringLiteral(")");
+    if (text.endsWith(ownList)) {
+        text.chop(ownList.size());
+        return text + QStringLiteral("(") + spaced + QStringLiteral(")");
+    }
+    return text + QStringLiteral(" (") + spaced + QStringLiteral(")");
+}
+
+std::optional<std::string> ChooseFile(QWidget* owner, const FileFilter& filter) {
+    const QString path = QFileDialog::getOpenFileName(owner, QString(), QString(),
+                                                      ToQtNameFilter(filter));
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
+    return path.toStdString();
+}
+
+std::optional<std::string> ChooseFolder(QWidget* owner) {
+    const QString folder = QFileDialog::getExistingDirectory(owner, QStringLiteral("请选择文件夹"));
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+ExplorerTarget ExplorerTargetFor(const QString& path) {
+    if (QFileInfo(path).isFile()) return {true, path};
+    return {false, QString::fromStdString(GetParentDir(path.toStdString()))};
+}
+
+namespace {
+
+bool ShowItemsOverDBus(const QString& file) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+void ShowInExplorer(const std::string& path) {
+    const ExplorerTarget target = ExplorerTargetFor(QString::fromStdString(path));
+    if (target.path.isEmpty()) return;
+    if (target.selectFile) {
+        if (ShowItemsOverDBus(target.path)) return;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(target.path).absolutePath()));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target.path));
+}

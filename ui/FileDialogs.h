@@ -1,0 +1,39 @@
+#pragma once
+// Choosing files and folders, and showing a file in the desktop's file manager.
+#include <QString>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// A file filter: the text shown and its patterns separated by ";".
+struct FileFilter {
+    QString displayText;
+    QString patterns;
+};
+
+extern const FileFilter kVideoFileFilter;       // "视频文件(...)"
+extern const FileFilter kMediaFileFilter;       // "音视频文件(...)", with .mp3
+extern const FileFilter kPictureFileFilter;     // "图片文件(...)"
+extern const FileFilter kPowerPointFileFilter;  // "PowerPoint Files"
+
+// The filter as Qt's file dialogs read it: "text (p1 p2 ...)". A display text that already
+// ends with its patterns in parentheses keeps its wording, with blanks between patterns.
+QString ToQtNameFilter(const FileFilter& filter);
+
+// The path (UTF-8) of an existing file, or nothing when cancelled. UI thread.
+std::optional<std::string> ChooseFile(QWidget* owner, const FileFilter& filter);
+// A folder (UTF-8), titled "请选择文件夹"; nothing when cancelled. UI thread.
+std::optional<std::string> ChooseFolder(QWidget* owner);
+
+// What ShowInExplorer does with a path.
+struct ExplorerTarget {
+    bool selectFile;  // true: show the folder with the file selected
+    QString path;     // the file to select, or the folder to open (empty: nothing to open)
+};
+ExplorerTarget ExplorerTargetFor(const QString& path);
+
+// An existing file is shown selected in its folder (the freedesktop file manager's
+// ShowItems over D-Bus, else the folder is opened); for anything else the folder above
+// the path is opened. Does not wait for the file manager.
+void ShowInExplorer(const std::string& path);
