@@ -115,6 +115,39 @@ TEST(DSRecorderTest, PauseLeavesNoGapAndNoPausedSound) {
     }
 }
 
+// Control messages out of turn (a pause before the first resume, a second resume while
+// recording, a second pause) leave the clock alone: the video still starts at 0 and runs
+// without gaps for the time actually recorded.
+TEST(DSRecorderTest, RepeatedPauseOrResumeKeepsTheClock) {
+    QC_REQUIRE_DISPLAY();
+    const std::string path = OutputPath("repeated.mp4");
+    auto* recorder = new DSRecorder(path, "", "");
+    recorder->cropWidth = 320;
+    recorder->cropHeight = 240;
+    ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
+    recorder->pause();
+    Sleep(300);
+    recorder->resume();
+    Sleep(1000);
+    recorder->resume();
+    Sleep(1000);
+    recorder->pause();
+    Sleep(300);
+    recorder->pause();
+    Sleep(300);
+    recorder->resume();
+    Sleep(500);
+    recorder->stop();
+    WaitForRecorders();
+
+    std::vector<double> times = VideoPacketTimes(path);
+    ASSERT_GT(times.size(), 30u);
+    EXPECT_LT(times.front(), 0.2);
+    EXPECT_NEAR(StreamSeconds(path, "v:0"), 2.5, kTolerance);
+    for (size_t i = 1; i < times.size(); ++i)
+        EXPECT_LT(times[i] - times[i - 1], 0.3) << "gap before packet " << i;
+}
+
 // stop before the first resume still finishes the file and lists it.
 TEST(DSRecorderTest, StopRightAfterStartGivesAFinishedListedFile) {
     QC_REQUIRE_DISPLAY();
