@@ -12,7 +12,8 @@ class ResourceLibrary;
 
 // The process-wide holder of every store of the setting folder. Created on first use and
 // never destroyed; the settings and histories load at creation (in the order of the members
-// below), each resource library on its first request.
+// below), each resource library on its first request. The stores are used on the UI thread,
+// except the record history, which any thread may change.
 class DataStore {
 public:
     static DataStore& instance();
