@@ -1,6 +1,10 @@
 // Feeds arbitrary bytes to every store loader as its file, then checks that what the
 // program writes from the result reads back to the same file, and that the timeline
 // operations cope with whatever a project file held.
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLCAST_FUZZ=ON \
+//       -DQUILLCAST_SANITIZE=address,undefined,fuzzer-no-link
+//   cmake --build build-fuzz --target store_loader_fuzz
+//   build-fuzz/tests/store/store_loader_fuzz CORPUS_DIR -dict=tests/store/fuzz/store.dict
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
