@@ -176,9 +176,8 @@ void EditTask::fail(const char* what) {
 void EditTask::discardOutput() {
     if (!writer_) return;
     std::string tempPath = writer_->tempPath();
-    bool wasOpen = writer_->isOpen();
     writer_.reset();
-    if (wasOpen) RemoveFile(tempPath);
+    RemoveFile(tempPath);  // also what a failed open left behind
 }
 
 void EditTask::releaseWork() {

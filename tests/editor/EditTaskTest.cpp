@@ -1,0 +1,268 @@
+#include "editor/EditTask.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "app/Folders.h"
+#include "editor/EditTaskList.h"
+#include "media/ConverterTool.h"
+#include "media/MediaHelpers.h"
+#include "media/Mp4Writer.h"
+#include "tests/editor/EngineFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records a task's notifications, from its Looper thread.
+class RecordingListener : public StatusChangedListener<long long> {
+public:
+    void onStarted() override { note([this] { ++started; }); }
+    void onPaused() override { note([this] { ++paused; }); }
+    void onResumed() override { note([this] { ++resumed; }); }
+    void onProgress(long long value) override { note([&] { progress = value; }); }
+    void onFailed(const char* message) override { note([&] { failure = message; }); }
+    void onStopped() override { note([this] { ++stopped; }); }
+    void onCompleted() override { note([this] { ++completed; }); }
+
+    template <class Predicate>
+    bool waitFor(Predicate predicate, std::chrono::seconds timeout = 50s) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, predicate);
+    }
+    bool waitForEnd() { return waitFor([this] { return completed || stopped || !failure.empty(); }); }
+    long long progressNow() {
+        std::lock_guard lock(mutex);
+        return progress;
+    }
+
+    std::mutex mutex;  // protects every field below
+    std::condition_variable changed;
+    int started = 0, paused = 0, resumed = 0, stopped = 0, completed = 0;
+    long long progress = -1;
+    std::string failure;
+
+private:
+    template <class Change>
+    void note(Change change) {
+        std::lock_guard lock(mutex);
+        change();
+        changed.notify_all();
+    }
+};
+
+EditItem Project(EditInfo info, const std::string& resolution = "160*120") {
+    EditItem item(7, &info);
+    item.OutputDir = TestDir() + "/out";
+    item.Name = "lesson";
+    item.Resolution = resolution;
+    return item;
+}
+
+double ProbeSeconds(const std::string& path, const std::string& stream) {
+    return std::atof(ProbeField(path, "stream=duration", stream).c_str());
+}
+
+// The RGB of one pixel of the picture shown at `seconds`.
+std::array<int, 3> PixelAt(const std::string& video, double seconds, int x, int y) {
+    std::string raw = TestDir() + "/pixel.rgb";
+    RunFfmpeg("-ss " + std::to_string(seconds) + " -i '" + video + "' -frames:v 1 -vf format=rgb24,crop=1:1:" +
+              std::to_string(x) + ":" + std::to_string(y) + " -f rawvideo -pix_fmt rgb24 '" + raw + "'");
+    std::string bytes = CaptureShell("od -An -tu1 '" + raw + "'");
+    std::array<int, 3> rgb{-1, -1, -1};
+    std::sscanf(bytes.c_str(), "%d %d %d", &rgb[0], &rgb[1], &rgb[2]);
+    return rgb;
+}
+
+// Writes past the limit fail with EFBIG, as on a full disk (the signal is ignored). Only
+// the soft limit changes, so that it can be lifted again; RLIM_INFINITY lifts it.
+void SetFileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = bytes == RLIM_INFINITY ? limit.rlim_max : std::min(bytes, limit.rlim_max);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+struct TaskRun {
+    RecordingListener listener;
+    std::unique_ptr<EditTask> task;
+
+    explicit TaskRun(const EditItem& item) : task(std::make_unique<EditTask>(item)) {
+        task->addStatusChangedListener(&listener);
+    }
+    // A task is destroyed only once its Looper has let go of it.
+    ~TaskRun() {
+        if (task && task->status() == kTaskRunning) {
+            task->cancel();
+            listener.waitForEnd();
+        }
+    }
+};
+
+}  // namespace
+
+// A project whose picture lane ends at 2 s and sound lane at 3 s: black pictures from 2 s,
+// and both streams last 3 s.
+TEST(EditTask, PadsTheShorterStreamToTheLongerOne) {
+    EditInfo info = TimelineOf(FileInfo(MakeClip("clip.mp4", 2), 2000), 0, 0, 2000);
+    info.Lanes[0]->setEnableAudio(0);
+    info.Lanes.push_back(std::make_unique<MediaLane>("tone", 1, 1));
+    info.Lanes[1]->insertFragment(*EditFragment::makeFragment(FileInfo(MakeTone("tone.m4a", 3), 3000, 0, 1), 0, 0, 3000));
+
+    TaskRun run(Project(std::move(info)));
+    run.task->execute(1);
+    ASSERT_TRUE(run.listener.waitForEnd());
+    EXPECT_EQ(run.listener.completed, 1) << run.listener.failure;
+    EXPECT_EQ(run.task->status(), kTaskCompleted);
+    EXPECT_GE(run.listener.progress, 2960);
+
+    const std::string out = run.task->outputPath();
+    EXPECT_EQ(out, TestDir() + "/out/lesson.mp4");
+    EXPECT_FALSE(fs::exists(Mp4TempPath(out)));
+    EXPECT_EQ(ProbeField(out, "stream=width,height", "v:0"), "160\n120");
+    EXPECT_NEAR(ProbeSeconds(out, "v:0"), 3.0, 0.1);
+    EXPECT_NEAR(ProbeSeconds(out, "a:0"), 3.0, 0.1);
+    std::array<int, 3> padded = PixelAt(out, 2.5, 80, 60);
+    EXPECT_LT(padded[0] + padded[1] + padded[2], 30) << "not black after the picture lane ended";
+}
+
+// "720*480" from a 4:3 blue clip: scaled to 640x480 between black bars, with the logo
+// (red, top left, 20% of the width) burnt in. The scaled logo goes with the task.
+TEST(EditTask, ScalesToTheResolutionAndBurnsInTheLogo) {
+    EditInfo info = TimelineOf(FileInfo(MakeClip("blue.mp4", 1, "color=c=blue:s=320x240"), 1000), 0, 0, 1000);
+    CaptionItem logo;
+    logo.Path = MakePicture("logo.png", "red", "100x50");
+    logo.Position = 0;
+    logo.LeftRightPadding = 2;
+    logo.TopBottomPadding = 2;
+    logo.WidthRadio = 20;
+    info.Caption = logo;
+    const OverlayRect rect = FitOverlayRect(0, 2, 2, 20, 720, 480, 100, 50);
+    const std::string scaledLogo = GetCacheDir() + "/" + EditCaptionFileName(7);
+
+    TaskRun run(Project(std::move(info), "720*480"));
+    run.task->execute(1);
+    ASSERT_TRUE(run.listener.waitForEnd());
+    ASSERT_EQ(run.listener.completed, 1) << run.listener.failure;
+    const std::string out = run.task->outputPath();
+    EXPECT_EQ(ProbeField(out, "stream=width,height", "v:0"), "720\n480");
+
+    std::array<int, 3> inLogo = PixelAt(out, 0.5, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    std::array<int, 3> picture = PixelAt(out, 0.5, 360, 300);
+    std::array<int, 3> bar = PixelAt(out, 0.5, 20, 300);
+    EXPECT_GT(inLogo[0], 200);
+    EXPECT_LT(inLogo[2], 60);
+    EXPECT_GT(picture[2], 200);
+    EXPECT_LT(picture[0], 60);
+    EXPECT_LT(bar[0] + bar[1] + bar[2], 30);
+
+    EXPECT_TRUE(fs::exists(scaledLogo));
+    run.task.reset();
+    EXPECT_FALSE(fs::exists(scaledLogo));
+}
+
+// Pause holds the task between two frames; resume carries on to a complete file.
+TEST(EditTask, PausesAndResumes) {
+    EditInfo info = TimelineOf(PictureInfo(MakePicture("still.png", "green", "64x48")), 0, 0, 20000);
+    TaskRun run(Project(std::move(info)));
+    RecordingListener& events = run.listener;
+    run.task->execute(1);
+    ASSERT_TRUE(events.waitFor([&] { return events.progress > 0; }));
+    run.task->pause();
+    ASSERT_TRUE(events.waitFor([&] { return events.paused == 1; }));
+    EXPECT_EQ(run.task->status(), kTaskPaused);
+    const long long held = events.progressNow();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(events.progressNow(), held);
+
+    run.task->resume();
+    ASSERT_TRUE(events.waitForEnd());
+    EXPECT_EQ(events.resumed, 1);
+    EXPECT_EQ(events.completed, 1);
+    EXPECT_NEAR(ProbeSeconds(run.task->outputPath(), "v:0"), 20.0, 0.1);
+}
+
+// A cancelled generation, running or paused, leaves no file, final or temporary.
+TEST(EditTask, CancelLeavesNoFile) {
+    const VideoInfo still = PictureInfo(MakePicture("still.png", "green", "64x48"));
+    for (bool pauseFirst : {false, true}) {
+        SCOPED_TRACE(pauseFirst ? "paused" : "running");
+        TaskRun run(Project(TimelineOf(still, 0, 0, 60000)));
+        RecordingListener& events = run.listener;
+        run.task->execute(1);
+        ASSERT_TRUE(events.waitFor([&] { return events.progress > 0; }));
+        if (pauseFirst) {
+            run.task->pause();
+            ASSERT_TRUE(events.waitFor([&] { return events.paused == 1; }));
+        }
+        run.task->cancel();
+        ASSERT_TRUE(events.waitFor([&] { return events.stopped == 1; }));
+        EXPECT_EQ(run.task->status(), pauseFirst ? kTaskCancelled : kTaskRunning);
+        EXPECT_EQ(events.completed, 0);
+        EXPECT_FALSE(fs::exists(run.task->outputPath()));
+        EXPECT_FALSE(fs::exists(Mp4TempPath(run.task->outputPath())));
+    }
+}
+
+// A file that cannot be created, or whose writes fail (a full disk, here a file size limit),
+// fails the task instead of completing it and leaves no file; the task can start again.
+TEST(EditTask, FailsWhenTheFileCannotBeWritten) {
+    const VideoInfo clip = FileInfo(MakeClip("clip.mp4", 2), 2000);
+    RunShell("touch '" + TestDir() + "/plain'");
+    struct Case {
+        const char* name;
+        std::string outputDir;
+        rlim_t fileSizeLimit;
+    };
+    for (const Case& c : {Case{"folder under a file", TestDir() + "/plain/out", RLIM_INFINITY},
+                          Case{"full disk", TestDir() + "/full", 16 * 1024}}) {
+        SCOPED_TRACE(c.name);
+        EditItem item = Project(TimelineOf(clip, 0, 0, 2000));
+        item.OutputDir = c.outputDir;
+        TaskRun run(item);
+        const std::string temp = Mp4TempPath(run.task->outputPath());
+        SetFileSizeLimit(c.fileSizeLimit);
+        run.task->execute(1);
+        ASSERT_TRUE(run.listener.waitForEnd());
+        SetFileSizeLimit(RLIM_INFINITY);
+        EXPECT_EQ(run.task->status(), kTaskFailed);
+        EXPECT_EQ(run.listener.failure, "编码出错");
+        EXPECT_EQ(run.listener.completed, 0);
+        EXPECT_FALSE(fs::exists(run.task->outputPath()));
+        EXPECT_FALSE(fs::exists(temp));
+
+        if (c.fileSizeLimit == RLIM_INFINITY) continue;
+        // The failure hook lets go of the Looper before it releases the listeners' lock,
+        // which adding a listener takes: after this the task can be started again.
+        run.task->addStatusChangedListener(&run.listener);
+        run.listener.failure.clear();
+        run.task->execute(1);  // the disk has room again
+        ASSERT_TRUE(run.listener.waitForEnd());
+        EXPECT_EQ(run.listener.completed, 1) << run.listener.failure;
+        EXPECT_NEAR(ProbeSeconds(run.task->outputPath(), "v:0"), 2.0, 0.1);
+    }
+}
+
+TEST(EditTaskList, KeepsTasksUntilRemoved) {
+    EditTaskList& list = EditTaskList::instance();
+    RecordingListener listener;
+    EditTask* task = list.createTask(Project(EditInfo()), &listener);
+    EXPECT_EQ(list.findTask(7), task);
+    EXPECT_EQ(list.findTask(8), nullptr);
+    EditTask* reference = task;
+    list.removeTask(reference);
+    EXPECT_EQ(reference, nullptr);
+    EXPECT_EQ(listener.stopped, 1) << "a task that never ran stops at once";
+    EXPECT_EQ(list.findTask(7), nullptr);
+}
