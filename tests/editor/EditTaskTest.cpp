@@ -193,6 +193,17 @@ TEST(EditTask, PausesAndResumes) {
     EXPECT_NEAR(ProbeSeconds(run.task->outputPath(), "v:0"), 20.0, 0.1);
 }
 
+// resume() of a task that never ran starts it (as onResumed, not onStarted).
+TEST(EditTask, ResumeStartsATaskThatNeverRan) {
+    TaskRun run(Project(TimelineOf(PictureInfo(MakePicture("still.png", "green", "64x48")), 0, 0, 1000)));
+    run.task->resume();
+    ASSERT_TRUE(run.listener.waitForEnd());
+    EXPECT_EQ(run.listener.started, 0);
+    EXPECT_EQ(run.listener.resumed, 1);
+    EXPECT_EQ(run.listener.completed, 1) << run.listener.failure;
+    EXPECT_NEAR(ProbeSeconds(run.task->outputPath(), "v:0"), 1.0, 0.1);
+}
+
 // A cancelled generation, running or paused, leaves no file, final or temporary.
 TEST(EditTask, CancelLeavesNoFile) {
     const VideoInfo still = PictureInfo(MakePicture("still.png", "green", "64x48"));
