@@ -7,21 +7,19 @@
 std::vector<MenuItemSkin> ParseMenuSkin(const QByteArray& xml) {
     std::vector<MenuItemSkin> items;
     QXmlStreamReader reader(xml);
+    if (!reader.readNextStartElement() || reader.name() != QLatin1String("Menu")) return {};
     while (reader.readNextStartElement()) {
-        if (reader.name() != QLatin1String("Menu")) return {};
-        while (reader.readNextStartElement()) {
-            if (reader.name() == QLatin1String("MenuElement")) {
-                const auto attributes = reader.attributes();
-                MenuItemSkin item;
-                item.name = attributes.value("name").toString();
-                item.text = attributes.value("text").toString();
-                bool ok = false;
-                const int height = attributes.value("height").toInt(&ok);
-                if (ok && height > 0) item.height = height;
-                if (!item.name.isEmpty()) items.push_back(item);
-            }
-            reader.skipCurrentElement();
+        if (reader.name() == QLatin1String("MenuElement")) {
+            const auto attributes = reader.attributes();
+            MenuItemSkin item;
+            item.name = attributes.value("name").toString();
+            item.text = attributes.value("text").toString();
+            bool ok = false;
+            const int height = attributes.value("height").toInt(&ok);
+            if (ok && height > 0) item.height = height;
+            if (!item.name.isEmpty()) items.push_back(item);
         }
+        reader.skipCurrentElement();
     }
     if (reader.hasError()) return {};
     return items;

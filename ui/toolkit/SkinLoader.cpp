@@ -1,5 +1,6 @@
 #include "ui/toolkit/SkinLoader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -74,16 +75,13 @@ bool Expand(QWidget* root, int depth, QString* error) {
 
 bool SkinExists(const QString& fileName) { return QFile::exists(SkinPath(fileName)); }
 
-QWidget* LoadSkin(const QString& fileName, QWidget* parent, QString* error) {
-    QFile file(SkinPath(fileName));
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("missing skin ") + fileName;
-        return nullptr;
-    }
+namespace {
+
+QWidget* Build(QIODevice& device, const QString& name, QWidget* parent, QString* error) {
     SkinUiLoader loader;
-    QWidget* root = loader.load(&file, parent);
+    QWidget* root = loader.load(&device, parent);
     if (!root) {
-        if (error) *error = fileName + QStringLiteral(": ") + loader.errorString();
+        if (error) *error = name + QStringLiteral(": ") + loader.errorString();
         return nullptr;
     }
     if (!Expand(root, 0, error)) {
@@ -91,4 +89,22 @@ QWidget* LoadSkin(const QString& fileName, QWidget* parent, QString* error) {
         return nullptr;
     }
     return root;
+}
+
+}  // namespace
+
+QWidget* LoadSkin(const QString& fileName, QWidget* parent, QString* error) {
+    QFile file(SkinPath(fileName));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("missing skin ") + fileName;
+        return nullptr;
+    }
+    return Build(file, fileName, parent, error);
+}
+
+QWidget* LoadSkinData(const QByteArray& xml, QWidget* parent, QString* error) {
+    QBuffer buffer;
+    buffer.setData(xml);
+    buffer.open(QIODevice::ReadOnly);
+    return Build(buffer, QStringLiteral("skin data"), parent, error);
 }

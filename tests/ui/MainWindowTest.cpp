@@ -1,0 +1,194 @@
+// The main window: pages under the tabs, the UI dispatcher it installs, the recording
+// state as the tray shows it, the tray menu, and the frame around a recorded area.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QStackedWidget>
+#include <atomic>
+#include <thread>
+
+#include "core/BroadcastCenter.h"
+#include "core/UiDispatcher.h"
+#include "tests/support/TestEnv.h"
+#include "tests/ui/UiTestApp.h"
+#include "ui/CMainWnd.h"
+#include "ui/CUniversalWnd.h"
+#include "ui/toolkit/MenuWnd.h"
+
+namespace {
+
+std::unique_ptr<CMainWnd> MakeMainWindow() {
+    auto window = std::make_unique<CMainWnd>();
+    EXPECT_TRUE(window->Create(nullptr, "Quillcast", WindowStyle::Frame, QRect(0, 0, 800, 572)))
+        << window->LastError().toStdString();
+    window->show();
+    return window;
+}
+
+struct MainWindowTest : ::testing::Test {
+    void SetUp() override { OffscreenApp(); }
+};
+
+int recorderStandIn;  // the recording engine is opaque to the main window
+
+}  // namespace
+
+TEST_F(MainWindowTest, SkinSizeTitleAndTabsSwitchingPages) {
+    auto window = MakeMainWindow();
+    EXPECT_EQ(window->windowTitle(), "Quillcast");
+    EXPECT_EQ(window->minimumSize(), QSize(900, 700));
+    EXPECT_EQ(window->size(), QSize(900, 700));
+    EXPECT_TRUE(window->FindControl<QLabel>("version")->text().isEmpty());
+    EXPECT_EQ(window->FindControl<QAbstractButton>("loginBtn")->text(), "登录");
+
+    auto* pages = window->FindControl<QStackedWidget>("tab_switch");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 3);
+    struct Case {
+        const char* tab;
+        int page;
+    };
+    for (const Case& c : {Case{"settingTab", 2}, Case{"editTab", 1}, Case{"recordTab", 0}}) {
+        window->FindControl<QAbstractButton>(c.tab)->click();
+        EXPECT_EQ(pages->currentIndex(), c.page) << c.tab;
+    }
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    EXPECT_EQ(window->FindControl<QStackedWidget>("edit_switch")->currentIndex(), 1);
+    window->FindControl<QAbstractButton>("headTailOption")->click();
+    EXPECT_EQ(window->FindControl<QStackedWidget>("setting_switch")->currentIndex(), 3);
+}
+
+TEST_F(MainWindowTest, WorkFromOtherThreadsRunsOnTheUiThreadAndIsDroppedOnceTheWindowIsGone) {
+    auto window = MakeMainWindow();
+    std::atomic<bool> ranOnUi{false};
+    std::atomic<bool> posted{false};
+    const std::thread::id ui = std::this_thread::get_id();
+    std::thread worker([&] {
+        RunOnUiThread([&] { ranOnUi = std::this_thread::get_id() == ui; });
+        posted = true;
+    });
+    worker.join();
+    EXPECT_TRUE(posted);
+    EXPECT_TRUE(WaitFor([&] { return ranOnUi.load(); }));
+
+    // Posted while the window exists, delivered after it has gone: never run.
+    std::atomic<bool> ranLate{false};
+    std::thread late([&] { RunOnUiThread([&] { ranLate = true; }); });
+    late.join();
+    window.reset();
+    Pump(50);
+    EXPECT_FALSE(ranLate);
+}
+
+TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
+    auto window = MakeMainWindow();
+    TrayIcon& tray = window->trayIcon();
+    BroadcastCenter& center = BroadcastCenter::instance();
+    auto menuItems = [&] {
+        window->OnTrayRightClick(QPoint(500, 500));
+        return window->trayMenu() ? window->trayMenu()->VisibleItems() : QStringList();
+    };
+    EXPECT_EQ(tray.tip(), "Quillcast");
+    EXPECT_EQ(menuItems(), QStringList({"exit"}));
+
+    center.Send(StartRecord);  // a resume while idle means nothing
+    Pump();
+    EXPECT_EQ(window->recordState(), kRecordIdle);
+
+    center.Send(StartRecord, &recorderStandIn);
+    Pump();
+    EXPECT_EQ(window->recordState(), kRecordCountingDown);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(tray.tip(), "准备录制");
+    EXPECT_EQ(tray.currentIcon(), kRecordingTrayIcon);
+    EXPECT_EQ(menuItems(), QStringList({"resume", "pause", "stop", "exit"}));
+
+    center.Send(RecordStarted);
+    Pump();
+    EXPECT_EQ(window->recordState(), kRecordRecording);
+    EXPECT_EQ(tray.tip(), "单击暂停录制");
+    EXPECT_EQ(menuItems(), QStringList({"pause", "stop"}));
+    EXPECT_TRUE(window->IsTimerRunning(kBlinkTimer));
+    EXPECT_TRUE(WaitFor([&] { return tray.blanked(); }, 2500)) << "blinks every second";
+
+    center.Send(PauseRecord);
+    Pump();
+    EXPECT_EQ(window->recordState(), kRecordPaused);
+    EXPECT_EQ(tray.tip(), "已暂停录制");
+    EXPECT_FALSE(tray.blanked()) << "steady while paused";
+    EXPECT_FALSE(window->IsTimerRunning(kBlinkTimer));
+    EXPECT_EQ(menuItems(), QStringList({"resume", "stop"}));
+
+    center.Send(StopRecord);
+    Pump();
+    EXPECT_EQ(window->recordState(), kRecordIdle);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(tray.tip(), "Quillcast");
+    EXPECT_EQ(tray.currentIcon(), kIdleTrayIcon);
+    EXPECT_EQ(menuItems(), QStringList({"exit"}));
+}
+
+TEST_F(MainWindowTest, ElapsedTimeLeavesOutThePause) {
+    auto window = MakeMainWindow();
+    BroadcastCenter& center = BroadcastCenter::instance();
+    center.Send(StartRecord, &recorderStandIn);
+    center.Send(RecordStarted);
+    Pump(100);
+    center.Send(PauseRecord);
+    Pump(10);
+    const int64_t atPause = window->ElapsedMs();
+    Pump(400);
+    EXPECT_EQ(window->ElapsedMs(), atPause) << "the clock stands still while paused";
+    center.Send(StartRecord);
+    center.Send(RecordResumed);
+    Pump(100);
+    const int64_t elapsed = window->ElapsedMs();
+    EXPECT_GE(elapsed, atPause + 90);
+    EXPECT_LT(elapsed, atPause + 390) << "the 400 ms pause is not counted";
+}
+
+TEST_F(MainWindowTest, TrayLeftClickTogglesTheWindowAndPausesARecording) {
+    auto window = MakeMainWindow();
+    window->OnTrayLeftClick();
+    EXPECT_FALSE(window->isVisible());
+    window->OnTrayLeftClick();
+    EXPECT_TRUE(window->isVisible());
+
+    BroadcastCenter::instance().Send(StartRecord, &recorderStandIn);
+    BroadcastCenter::instance().Send(RecordStarted);
+    Pump();
+    window->OnTrayLeftClick();
+    Pump();
+    EXPECT_EQ(window->recordState(), kRecordPaused);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, TrayMenuExitClosesEveryWindow) {
+    auto window = MakeMainWindow();
+    window->OnTrayRightClick(QPoint(10, 10));
+    ASSERT_NE(window->trayMenu(), nullptr);
+    for (QAction* action : window->trayMenu()->actions())
+        if (action->objectName() == "exit") action->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(WindowImplBase::Exists(window.get()));
+}
+
+TEST_F(MainWindowTest, AreaFrameSurroundsTheAreaAndLeavesItsInsideUncovered) {
+    auto window = MakeMainWindow();
+    std::thread sender([] {
+        BroadcastCenter::instance().Send(ShowAreaFrame, new AreaRect{100, 200, 640, 360});
+    });
+    // The sender waits for the window thread, as a sent window message would.
+    ASSERT_TRUE(WaitFor([&] { return window->areaFrame() != nullptr; }));
+    sender.join();
+    CUniversalWnd* frame = window->areaFrame();
+    EXPECT_EQ(frame->geometry(), QRect(97, 197, 647, 367));
+    EXPECT_TRUE(frame->isVisible());
+    const QRegion mask = frame->mask();
+    EXPECT_TRUE(mask.contains(QPoint(0, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(646, 366)));
+    EXPECT_FALSE(mask.contains(QPoint(3, 3))) << "the recorded area's first pixel";
+    EXPECT_FALSE(mask.contains(QPoint(300, 200)));
+
+    BroadcastCenter::instance().Send(HideAreaFrame);
+    EXPECT_EQ(window->areaFrame(), nullptr);
+}

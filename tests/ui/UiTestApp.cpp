@@ -1,0 +1,61 @@
+#include "tests/ui/UiTestApp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <memory>
+
+#include "ui/DesktopApp.h"
+#include "ui/toolkit/SkinStyle.h"
+
+namespace {
+
+// Never destroyed: Qt's own globals may already be gone when static destructors run.
+QApplication*& Instance() {
+    static QApplication* app = nullptr;
+    return app;
+}
+
+QApplication& MakeApp(const char* platform) {
+    if (!Instance()) {
+        qputenv("QT_QPA_PLATFORM", platform);
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        Instance() = new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        ApplySkinStyle(*Instance());
+        RegisterProgramControls();
+    }
+    return *Instance();
+}
+
+}  // namespace
+
+QApplication& OffscreenApp() { return MakeApp("offscreen"); }
+QApplication& DisplayApp() { return MakeApp("xcb"); }
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void Pump(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+MessageRecorder::MessageRecorder(int answer) : answer(answer) {
+    SetMessageHook([this](const QString& text, const QString& caption, MessageButtons) {
+        texts.push_back(text);
+        captions.push_back(caption);
+        return this->answer;
+    });
+}
+
+MessageRecorder::~MessageRecorder() { SetMessageHook(nullptr); }
