@@ -10,7 +10,6 @@
 #include "tests/net/server/PlatformServer.h"
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +49,18 @@ struct RunResult {
     long peakKib = 0;
 };
 
-// Spawns the command, waits, and measures wall time and the child's peak resident size.
+// The process's own peak resident size so far (kB), or -1 once it is gone. Read from /proc
+// because a spawned child's rusage also counts the parent's peak from before exec.
+long PeakResidentKib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Spawns the command, waits, and measures wall time and the child's peak resident size
+// (sampled every few milliseconds; the peak only grows, so the last sample is close to it).
 RunResult Measure(const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -60,11 +70,14 @@ RunResult Measure(const std::vector<std::string>& command) {
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return result;
     int status = 0;
-    struct rusage usage {};
-    wait4(pid, &status, 0, &usage);
+    for (;;) {
+        long peak = PeakResidentKib(pid);  // a zombie has no VmHWM line any more
+        if (peak > 0) result.peakKib = peak;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    result.peakKib = usage.ru_maxrss;
     return result;
 }
 

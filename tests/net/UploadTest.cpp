@@ -224,7 +224,7 @@ TEST_F(Upload, PauseAndResumeContinueAtTheSameByte) {
 
 TEST_F(Upload, ProcessKilledMidUploadResumesAfterRestart) {
     std::string path = MakeTestFile("killed.mp4", 3 * 1024 * 1024 + 777, 9);
-    server.setChunkDelayMs(10);
+    server.setChunkDelayMs(25);  // leaves the test a second to kill the child mid-way
     std::string endpoint = server.endpoint();
     pid_t child = fork();
     ASSERT_GE(child, 0);
