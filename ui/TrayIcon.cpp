@@ -20,7 +20,10 @@ bool TrayIcon::Create(int iconId, const QString& tip) {
     icon_->setToolTip(tip);
     QObject::connect(icon_.get(), &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger && onLeftClick) onLeftClick();
+                         // The second click of a double click is a click of its own.
+                         const bool left = reason == QSystemTrayIcon::Trigger ||
+                                           reason == QSystemTrayIcon::DoubleClick;
+                         if (left && onLeftClick) onLeftClick();
                          if (reason == QSystemTrayIcon::Context && onRightClick)
                              onRightClick(QCursor::pos());
                      });
