@@ -77,8 +77,9 @@ void FrameCapturer::onStop() {
         destroying = destroying_;
     }
     if (!destroying) {
-        AsynTask<AVFrame*>::onStop();
+        // Reader first: a listener told of the stop may delete this capturer at once.
         closeReader();
+        AsynTask<AVFrame*>::onStop();
         return;
     }
     std::lock_guard lock(stopLock_);

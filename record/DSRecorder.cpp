@@ -76,20 +76,6 @@ bool FilterReady(const FFmpegFilter& filter) {
 
 }  // namespace
 
-// Counts a capturer as stopped once its cancel has run its onStop, on whichever thread
-// that happens (the capturer's own, or the caller's for a capturer that had already failed).
-class DSRecorder::StopWatcher : public StatusChangedListener<AVFrame*> {
-public:
-    explicit StopWatcher(DSRecorder* recorder) : recorder_(recorder) {}
-    void onStopped() override {
-        if (!counted_.exchange(true)) recorder_->capturerStopped();
-    }
-
-private:
-    DSRecorder* recorder_;
-    std::atomic<bool> counted_{false};
-};
-
 DSRecorder::DSRecorder(std::string outputPath, const std::string& audioDeviceName,
                        const std::string& cameraName)
     : outputPath(std::move(outputPath)) {
@@ -109,8 +95,8 @@ DSRecorder::DSRecorder(std::string outputPath, const std::string& audioDeviceNam
 }
 
 DSRecorder::~DSRecorder() {
-    // Each capturer's destruction waits for its thread to end, before the listeners, watchers
-    // and filters its last notification may still use go away.
+    // Each capturer's destruction waits for its thread to end, before the listeners and
+    // filters its last notification may still use go away.
     screenCapturer.reset();
     cameraCapturer.reset();
     audioCapturer.reset();
@@ -229,7 +215,8 @@ void DSRecorder::startThreads() {
 
 void DSRecorder::startCapturer(FrameCapturer* capturer, int what, FFmpegFilter* filter) {
     if (!capturer) return;
-    listeners[what] = std::make_unique<DSRecorderListener>(looper, what, filter);
+    listeners[what] = std::make_unique<DSRecorderListener>(looper, what, filter,
+                                                           [this] { capturerStopped(); });
     capturer->addStatusChangedListener(listeners[what].get());
     capturer->execute(1);
 }
@@ -262,11 +249,9 @@ void DSRecorder::stop() {
 
 void DSRecorder::stopCapturer(FrameCapturer* capturer, int what) {
     if (!capturer) return;
-    // Removal waits for a notification in progress, so no frame is posted after this.
-    capturer->removeStatusChangedListener(listeners[what].get());
-    listeners[what].reset();
-    stopWatchers[what] = std::make_unique<StopWatcher>(this);
-    capturer->addStatusChangedListener(stopWatchers[what].get());
+    // The listener stays registered (a capturer without one would drop its frames on the
+    // floor) and reports when the capturer has stopped.
+    listeners[what]->stopForwarding();
     capturer->cancel();
 }
 

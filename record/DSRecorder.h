@@ -72,8 +72,6 @@ public:
     int pipWidthPercent = 0;
 
 private:
-    class StopWatcher;
-
     bool openScreen();
     bool openCamera();
     bool openAudio();
@@ -108,7 +106,6 @@ private:
     std::unique_ptr<VideoScaler> cameraScaler;
     std::unique_ptr<AudioResampler> audioResampler;
     std::unique_ptr<DSRecorderListener> listeners[3];  // by RecorderMessage frame kind
-    std::unique_ptr<StopWatcher> stopWatchers[3];
     int videoWidth = 0;   // of the writer's pictures
     int videoHeight = 0;
 

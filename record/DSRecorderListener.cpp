@@ -17,12 +17,13 @@ const char* DeviceRole(int what) {
 
 }  // namespace
 
-DSRecorderListener::DSRecorderListener(Looper* looper, int what, FFmpegFilter* filter)
-    : looper(looper), what(what), filter(filter) {}
+DSRecorderListener::DSRecorderListener(Looper* looper, int what, FFmpegFilter* filter,
+                                       std::function<void()> stopped)
+    : looper(looper), what(what), filter(filter), stopped(std::move(stopped)) {}
 
 // Capturer thread.
 void DSRecorderListener::onProgress(AVFrame* frame) {
-    if (filter->pushFrame(frame)) {
+    if (forwarding && filter->pushFrame(frame)) {
         // Scaling and cropping give one picture per picture; a resampler may hold sound back
         // and later give more than one frame: everything ready is taken, so nothing piles up
         // in the filter over a long recording.
@@ -41,4 +42,8 @@ void DSRecorderListener::onProgress(AVFrame* frame) {
 // Capturer thread.
 void DSRecorderListener::onFailed(const char* message) {
     LogWarning("record", "%s device stopped: %s", DeviceRole(what), message);
+}
+
+void DSRecorderListener::onStopped() {
+    if (stopped && !stopReported.exchange(true)) stopped();
 }
