@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/Folders.h"
 #include "core/BroadcastCenter.h"
@@ -178,4 +179,32 @@ TEST_F(LoginTest, AutomaticLoginShowsTheUserWithoutWritingTheFile) {
     EXPECT_EQ(button->text(), kDisplayName);
     EXPECT_EQ(server.loginCount(), 1);
     EXPECT_EQ(ReadFile(LoginFile()), before);
+}
+
+TEST_F(LoginTest, LoginBroadcastsSetTheButtonFromAnyThread) {
+    auto main = MakeMainWindow();
+    QAbstractButton* button = Button(*main, "loginBtn");
+    GetLoginInfo().setCredentials(kAccount, kPassword, 0, 0);
+    ASSERT_EQ(GetLoginInfo().login(), 100000);
+    struct Case {
+        BroadcastFilter key;
+        bool fromWorker;
+        const char* text;
+        bool enabled;  // the button starts disabled
+    };
+    const Case cases[] = {
+        {LoginSucceeded, true, kDisplayName, true},
+        {LoginFailed, true, "登录", true},
+        {LoginSucceeded, false, kDisplayName, true},
+        {LoggedOut, false, "登录", false},  // leaves the enabled state alone
+    };
+    for (const Case& c : cases) {
+        button->setText("?");
+        button->setEnabled(false);
+        if (c.fromWorker) std::thread([&] { BroadcastCenter::instance().Send(c.key); }).join();
+        else BroadcastCenter::instance().Send(c.key);
+        Pump();
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.text)) << c.key;
+        EXPECT_EQ(button->isEnabled(), c.enabled) << c.key;
+    }
 }
