@@ -1,6 +1,7 @@
 #include "editor/LaneReader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "media/FrameHelpers.h"
@@ -45,7 +46,10 @@ void LaneReader::startPreparing() {
 // touches each one only until it is marked ready.
 void LaneReader::prepareAll(std::vector<FragmentReader*> readers) {
     SetCurrentThreadName("lane/prepare");
-    for (FragmentReader* reader : readers) {
+    for (size_t i = 0; i < readers.size(); ++i) {
+        while (!stopRequested && i > index_ + kPrepareAhead)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        FragmentReader* reader = readers[i];
         if (!stopRequested) reader->prepare();
         // A stopped lane still hands its fragments over, empty, so that no consumer waits
         // for them forever.
@@ -95,11 +99,12 @@ FramePtr LaneReader::makeFiller(int64_t gapEnd) {
 }
 
 void LaneReader::advance() {
-    if (index_ < readers_.size()) readers_[index_].reset();  // finished: free its decoders now
-    ++index_;
+    size_t index = index_;
+    if (index < readers_.size()) readers_[index].reset();  // finished: free its decoders now
+    index_ = ++index;
     inGap_ = true;
-    if (index_ < readers_.size()) {
-        current_ = readers_[index_].get();
+    if (index < readers_.size()) {
+        current_ = readers_[index].get();
         currentFragment_ = &current_->fragment();
     } else {
         current_ = nullptr;

@@ -16,14 +16,17 @@
 #include "store/MediaLane.h"
 
 // Files are opened ahead of reading on a preparation thread ("lane/prepare"), in lane
-// order. The object may only be deleted once that thread has ended: owners set
-// stopRequested and hand it to ReleaseRegistry::release.
+// order, at most kPrepareAhead fragments beyond the one being read: an open decoder holds
+// its frame pool, and a lane may have hundreds of fragments. The object may only be
+// deleted once that thread has ended: owners set stopRequested and hand it to
+// ReleaseRegistry::release.
 //
 // Threads: the owner sets the formats and the end time and calls startPreparing; then one
 // consumer thread calls readNext.
 class LaneReader : public RSObject {
 public:
     static constexpr int kMaxFillerMs = 40;
+    static constexpr size_t kPrepareAhead = 2;
 
     // start: the lane time reading begins at. The end time defaults to the end of the lane.
     LaneReader(std::unique_ptr<MediaLane> lane, int start);
@@ -53,7 +56,7 @@ private:
 
     std::unique_ptr<MediaLane> lane_;
     std::vector<std::unique_ptr<FragmentReader>> readers_;  // one per fragment, lane order
-    size_t index_ = 0;                 // the fragment being read
+    std::atomic<size_t> index_{0};     // the fragment being read; the preparation thread follows it
     FragmentReader* current_ = nullptr;
     const EditFragment* currentFragment_ = nullptr;  // null after the last fragment
     int64_t videoPos_;  // lane time reached by the pictures handed out

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "tests/editor/EngineFixture.h"
 
 namespace {
@@ -148,4 +152,38 @@ TEST(LaneReader, FillsLanesWithoutReadableMaterial) {
             for (const FrameRecord& f : frames) EXPECT_TRUE(f.blank);
         }
     }
+}
+
+namespace {
+
+// Open file descriptors of this process on the path.
+int OpenCount(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Fragments are opened a few ahead of reading, not all at once: each open decoder holds
+// its frame pool.
+TEST(LaneReader, OpensOnlyAFewFragmentsAhead) {
+    const std::string path = MakeClip("clip.mp4", 1);
+    EditInfo info;
+    info.Lanes.push_back(std::make_unique<MediaLane>("lane", 1, 1));
+    for (int i = 0; i < 12; ++i)
+        info.Lanes[0]->insertFragment(*EditFragment::makeFragment(FileInfo(path, 1000), i * 500, 0, 500));
+    LaneReaderPtr reader(new LaneReader(info.flattenLanes(1, 0, 0), 0));
+    reader->setVideoFormat(kTestVideo);
+    reader->startPreparing();
+    FramePtr first(reader->readNext());
+    ASSERT_TRUE(first);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(OpenCount(path), 1 + static_cast<int>(LaneReader::kPrepareAhead));
+    std::vector<FrameRecord> frames{RecordOf(first.get())};
+    while (FramePtr frame{reader->readNext()}) frames.push_back(RecordOf(frame.get()));
+    ExpectContinuous(frames, 0, 6000);
 }
