@@ -31,9 +31,12 @@ bool RefillAudioFrame(AVFrame* frame, AVAudioFifo* fifo, int count, int channels
 }
 
 // Whether the frame (pts in ms, duration in the stream's time base) ends after positionMs.
+// Sound from a container without packet durations lasts as long as its samples.
 bool EndsAfter(const AVFrame* frame, AVRational timeBase, int64_t positionMs) {
     if (frame->pts == AV_NOPTS_VALUE) return false;
     int64_t durationMs = av_rescale_q(frame->pkt_duration, timeBase, kMillisecond);
+    if (frame->pkt_duration <= 0 && frame->sample_rate > 0)
+        durationMs = av_rescale(frame->nb_samples, 1000, frame->sample_rate);
     int64_t endMs;
     if (__builtin_add_overflow(frame->pts, durationMs, &endMs)) return durationMs > 0;
     return endMs > positionMs;

@@ -19,16 +19,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kFrames = 100;
+constexpr int kFrames = 50;
 
 double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// kFrames moving test pictures in YUV 4:2:0, converted from the source's RGB.
+// kFrames moving test pictures in YUV 4:2:0, converted from BGRx as a recording would.
 std::vector<FramePtr> MakePictures(double* convertFps) {
     avdevice_register_all();
-    FFmpegReader source("testsrc2=s=1920x1080:r=25", av_find_input_format("lavfi"));
+    // The screen grabber delivers BGRx pictures.
+    FFmpegReader source("testsrc2=s=1920x1080:r=25,format=bgr0", av_find_input_format("lavfi"));
     std::vector<FramePtr> pictures;
     if (!source.open(true)) return pictures;
     AVCodecContext* decoder = source.decoder(0);
@@ -71,7 +72,7 @@ int main() {
     }
     std::string path = (std::filesystem::temp_directory_path() / "qc-bench-encode.mp4").string();
     printf("%dx%d, %zu frames\n", kWidth, kHeight, pictures.size());
-    printf("RGB to YUV 4:2:0 (VideoScaler): %.1f frames/s\n", convertFps);
+    printf("BGRx to YUV 4:2:0 (VideoScaler): %.1f frames/s\n", convertFps);
     for (int quality : {0, 1, 2})
         printf("H.264 quality %d (Mp4Writer):   %.1f frames/s\n", quality, EncodeFps(pictures, quality, path));
     return 0;
