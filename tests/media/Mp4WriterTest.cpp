@@ -104,6 +104,7 @@ TEST(Mp4Writer, QualityOneIsMediumMainAndOthersUltrafast) {
         WriteSecond(writer, true, false);
         ASSERT_TRUE(writer.close());
         EXPECT_EQ(ProbeField(path, "stream=profile", "v:0"), c.profile);
+        EXPECT_TRUE(DecodesCleanly(path));
         // x264 leaves its settings in the stream: preset names set these.
         std::string settings = CaptureShell("strings '" + path + "' | grep -m1 x264");
         EXPECT_NE(settings.find(std::string("crf=18.0")), std::string::npos) << settings;
@@ -162,6 +163,7 @@ TEST(Mp4Writer, CloseReplacesAnExistingFile) {
     WriteSecond(writer, true, false);
     ASSERT_TRUE(writer.close());
     EXPECT_EQ(StreamSummary(path), "h264,0x1");
+    EXPECT_TRUE(DecodesCleanly(path));
     EXPECT_FALSE(writer.close());  // already closed
 }
 
