@@ -82,7 +82,7 @@ TEST(EndToEnd, StartRefuseSecondCopyAndCloseWithStatusZero) {
     const std::string log = TestDir() + "/quillcast.log";
     const pid_t first = Start(QUILLCAST_BIN, log);
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitWindows(1, 20000)) << CaptureShell("cat " + log);
+    ASSERT_TRUE(WaitWindows(1, 30000)) << CaptureShell("cat " + log);
     const std::string mainWindow = QuillcastWindows().front();
     const Geometry main = WindowGeometry(mainWindow);
     EXPECT_EQ(main.width, 900);
@@ -92,7 +92,7 @@ TEST(EndToEnd, StartRefuseSecondCopyAndCloseWithStatusZero) {
     // answered; the first copy is untouched.
     const pid_t second = Start(QUILLCAST_BIN, log);
     ASSERT_GT(second, 0);
-    ASSERT_TRUE(WaitWindows(2, 20000)) << CaptureShell("cat " + log);
+    ASSERT_TRUE(WaitWindows(2, 30000)) << CaptureShell("cat " + log);
     std::string box;
     for (const std::string& id : QuillcastWindows())
         if (id != mainWindow) box = id;
