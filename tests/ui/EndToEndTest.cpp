@@ -38,10 +38,12 @@ int WaitExit(pid_t pid, int timeoutMs) {
     return -1;
 }
 
-// Visible windows titled exactly "Quillcast", one id per line.
-std::vector<std::string> QuillcastWindows() {
+// Visible windows of the process titled exactly "Quillcast" (other tests may show windows
+// of that title on the same display meanwhile).
+std::vector<std::string> QuillcastWindows(pid_t pid) {
     std::vector<std::string> ids;
-    std::string out = CaptureShell("xdotool search --onlyvisible --name '^Quillcast$' 2>/dev/null");
+    std::string out = CaptureShell("xdotool search --all --pid " + std::to_string(pid) +
+                                   " --onlyvisible --name '^Quillcast$' 2>/dev/null");
     size_t start = 0;
     while (start < out.size()) {
         size_t end = out.find('\n', start);
@@ -52,9 +54,9 @@ std::vector<std::string> QuillcastWindows() {
     return ids;
 }
 
-bool WaitWindows(size_t count, int timeoutMs) {
+bool WaitWindow(pid_t pid, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 100) {
-        if (QuillcastWindows().size() == count) return true;
+        if (!QuillcastWindows(pid).empty()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -82,8 +84,10 @@ TEST(EndToEnd, StartRefuseSecondCopyAndCloseWithStatusZero) {
     const std::string log = TestDir() + "/quillcast.log";
     const pid_t first = Start(QUILLCAST_BIN, log);
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitWindows(1, 30000)) << CaptureShell("cat " + log);
-    const std::string mainWindow = QuillcastWindows().front();
+    ASSERT_TRUE(WaitWindow(first, 30000)) << CaptureShell("cat " + log);
+    const std::string mainWindow = QuillcastWindows(first).front();
+    // Out of the way of windows that other tests centre on the screen.
+    RunShell("xdotool windowmove --sync " + mainWindow + " 1000 0 windowraise " + mainWindow);
     const Geometry main = WindowGeometry(mainWindow);
     EXPECT_EQ(main.width, 900);
     EXPECT_EQ(main.height, 700);
@@ -92,11 +96,8 @@ TEST(EndToEnd, StartRefuseSecondCopyAndCloseWithStatusZero) {
     // answered; the first copy is untouched.
     const pid_t second = Start(QUILLCAST_BIN, log);
     ASSERT_GT(second, 0);
-    ASSERT_TRUE(WaitWindows(2, 30000)) << CaptureShell("cat " + log);
-    std::string box;
-    for (const std::string& id : QuillcastWindows())
-        if (id != mainWindow) box = id;
-    ASSERT_FALSE(box.empty());
+    ASSERT_TRUE(WaitWindow(second, 30000)) << CaptureShell("cat " + log);
+    const std::string box = QuillcastWindows(second).front();
     EXPECT_LT(WindowGeometry(box).width, 900);
     RunShell("xdotool windowfocus --sync " + box + " key --clearmodifiers Return");
     int refused = WaitExit(second, 10000);
