@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Screenshots of the main window on each tab and page and of the login window, for looking
 # at the program as a user does:
-#   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]      (defaults: build, screenshots)
+#   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]      (defaults: build, build/screenshots)
 # Without a display it runs itself inside scripts/test-env.sh (Xvfb with a tray, CJK font).
 # The program runs with a throwaway HOME, so no real settings are touched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build}")
-out=$(realpath -m "${2:-$root/screenshots}")
+out=$(realpath -m "${2:-$build/screenshots}")
 if [[ -z "${DISPLAY:-}" ]]; then
     exec "$root/scripts/test-env.sh" "$0" "$build" "$out"
 fi
