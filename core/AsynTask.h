@@ -38,8 +38,9 @@ public:
 // overriding hooks call the base version.
 //
 // Lifetime: destroying a task ends a Looper that still runs (without further callbacks)
-// and waits until every Looper thread of the task has let go of it, unless it is destroyed
-// on its own Looper thread. Listeners are not owned.
+// and waits until every Looper thread of the task has let go of it (see
+// stopLooperAndWait). Listeners are not owned, and must not delete the task from inside a
+// notification (the task holds its listener lock then): post the deletion elsewhere.
 template <class T>
 class AsynTask {
 public:
@@ -76,6 +77,10 @@ protected:
     virtual void handleMessage(Message* /*message*/) {}
 
     void publishProgress(T value);
+    // Ends the Looper without further callbacks and waits until its thread has let go of
+    // the task. Subclasses call it first thing in their destructor, so that no step() runs
+    // on a half-destroyed object.
+    void stopLooperAndWait();
     // For a task restored from a file of its own before its Looper ever ran.
     void restoreStatus(int status) { status_ = status; }
 
@@ -103,6 +108,11 @@ private:
 
 template <class T>
 AsynTask<T>::~AsynTask() {
+    stopLooperAndWait();
+}
+
+template <class T>
+void AsynTask<T>::stopLooperAndWait() {
     {
         std::lock_guard lock(looperLock_);
         if (looper_) {
@@ -111,9 +121,17 @@ AsynTask<T>::~AsynTask() {
         }
     }
     std::unique_lock lock(exitMutex_);
-    auto onOwnThread = std::find(liveLoopers_.begin(), liveLoopers_.end(), Looper::current());
-    if (onOwnThread != liveLoopers_.end()) return;
-    exitCondition_.wait(lock, [this] { return liveLoopers_.empty(); });
+    Looper* current = Looper::current();
+    bool onOwnThread = std::find(liveLoopers_.begin(), liveLoopers_.end(), current) != liveLoopers_.end();
+    exitCondition_.wait(lock, [&] {
+        return liveLoopers_.empty() || (onOwnThread && liveLoopers_.size() == 1);
+    });
+    // Destroyed on its own Looper thread: that Looper ends after the current message and
+    // must not report back to the task.
+    if (onOwnThread) {
+        current->setExitCallback(nullptr);
+        liveLoopers_.clear();
+    }
 }
 
 template <class T>

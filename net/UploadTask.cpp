@@ -71,7 +71,7 @@ UploadTask::UploadTask(int id, std::string filePath)
     load();
 }
 
-UploadTask::~UploadTask() = default;
+UploadTask::~UploadTask() { stopLooperAndWait(); }
 
 void UploadTask::load() {
     tinyxml2::XMLDocument document;

@@ -250,3 +250,21 @@ TEST(ReleaseRegistry, DefersDeletionUntilTheObjectAllowsIt) {
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(ReleaseRegistry::instance().pendingCount(), 0u);
 }
+
+namespace {
+
+// Stops its Looper in its own destructor, as every subclass with state should.
+class SelfStoppingTask : public CountingTask {
+public:
+    using CountingTask::CountingTask;
+    ~SelfStoppingTask() override { stopLooperAndWait(); }
+};
+
+}  // namespace
+
+TEST(AsynTask, DestroyingARunningTaskStopsItsStepsFirst) {
+    auto* task = new SelfStoppingTask(1000000);
+    task->execute(1);
+    while (task->done < 3) std::this_thread::sleep_for(1ms);
+    delete task;  // no step may run on the destroyed object (sanitizers watch this)
+}
