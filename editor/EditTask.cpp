@@ -75,14 +75,16 @@ bool EditTask::begin() {
     std::unique_ptr<MediaLane> audioLane = item_->Info.flattenLanes(0, 1, 0);
     // The shorter stream is padded with black or silence up to the end of the longer one.
     const int end = static_cast<int>(std::max(videoLane->end(), audioLane->end()));
-    videoReader_.reset(new LaneReader(std::move(videoLane), 0));
-    audioReader_.reset(new LaneReader(std::move(audioLane), 0));
-    videoReader_->setVideoFormat(videoFormat_);
-    audioReader_->setAudioFormat(audioFormat_);
-    videoReader_->setEndTime(end);
-    audioReader_->setEndTime(end);
-    videoReader_->startPreparing();
-    audioReader_->startPreparing();
+    LaneReaderPtr videoReader(new LaneReader(std::move(videoLane), 0));
+    LaneReaderPtr audioReader(new LaneReader(std::move(audioLane), 0));
+    videoReader->setVideoFormat(videoFormat_);
+    audioReader->setAudioFormat(audioFormat_);
+    videoReader->setEndTime(end);
+    audioReader->setEndTime(end);
+    videoReader->startPreparing();
+    audioReader->startPreparing();
+    videoReader_ = std::make_unique<FramePrefetcher>(std::move(videoReader), kReadAheadFrames, "gen/readvideo");
+    audioReader_ = std::make_unique<FramePrefetcher>(std::move(audioReader), kReadAheadFrames, "gen/readaudio");
 
     if (item_->Info.Caption) setUpLogo();
     return true;
@@ -118,8 +120,8 @@ void EditTask::setUpLogo() {
 void EditTask::step() {
     if (!begun_ && !begin()) return;  // resume() of a task that never ran starts it here
     if (!writer_) return;             // this run has ended; the Looper is stopping
-    if (!nextAudio_) nextAudio_.reset(audioReader_->readNext());
-    if (!nextVideo_) nextVideo_.reset(videoReader_->readNext());
+    if (!nextAudio_) nextAudio_.reset(audioReader_->next());
+    if (!nextVideo_) nextVideo_.reset(videoReader_->next());
 
     FramePtr frame;
     if (nextVideo_ && (!nextAudio_ || nextVideo_->pts <= nextAudio_->pts)) frame = std::move(nextVideo_);

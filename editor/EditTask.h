@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/AsynTask.h"
-#include "editor/LaneReader.h"
+#include "editor/FramePrefetcher.h"
 #include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
 #include "store/EditItem.h"
@@ -20,8 +20,9 @@
 class CaptionFilter;
 class Mp4Writer;
 
-// Threads: step and the hooks run on the task's Looper thread ("gen/task"); the readers
-// prepare on threads of their own. Destroy a task only when its Looper has ended (never
+// Threads: step and the hooks run on the task's Looper thread ("gen/task"), which encodes;
+// each lane is opened, decoded and converted ahead on threads of its own ("lane/prepare",
+// "gen/readvideo", "gen/readaudio"). Destroy a task only when its Looper has ended (never
 // started, or completed, failed or stopped and notified).
 class EditTask : public AsynTask<long long> {
 public:
@@ -31,6 +32,8 @@ public:
     static constexpr int kAudioSampleRate = 44100;
     // The text failures are reported with; the history page shows it for a failed task.
     static constexpr const char* kFailedText = "编码出错";
+    // Frames each lane is read ahead of the encoder.
+    static constexpr size_t kReadAheadFrames = 8;
 
     // Keeps a copy of the project, so that the user may go on editing; creates the output
     // folder.
@@ -67,8 +70,8 @@ private:
     const VideoParams videoFormat_;
     const AudioParams audioFormat_;
     bool begun_ = false;  // begin() ran for this run (a resume may start a task that never ran)
-    LaneReaderPtr videoReader_;
-    LaneReaderPtr audioReader_;
+    std::unique_ptr<FramePrefetcher> videoReader_;  // the picture lane, read ahead
+    std::unique_ptr<FramePrefetcher> audioReader_;  // the sound lane, read ahead
     std::unique_ptr<Mp4Writer> writer_;  // open while a run writes; null once it ended
     FramePtr nextAudio_;  // read ahead, not yet written
     FramePtr nextVideo_;

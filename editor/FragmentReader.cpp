@@ -95,6 +95,12 @@ void FragmentReader::openFile() {
         if (const AVCodecContext* decoder = reader->decoder(audioStream_))
             sampleCount_ = int64_t{decoder->sample_rate} * fragment_->FileTime / 1000;
     }
+    // A lane reads one kind: the demuxer skips the other streams, so that the sound lane
+    // does not decode the pictures (nor the picture lane the sound) only to drop them.
+    AVFormatContext* format = reader->formatContext();
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+        if (static_cast<int>(i) != videoStream_ && static_cast<int>(i) != audioStream_)
+            format->streams[i]->discard = AVDISCARD_ALL;
     reader_ = std::move(reader);
     if (fragment_->FileTime <= 0) return;
     FramePtr first(reader_->seekTo(fragment_->FileTime));

@@ -3,7 +3,8 @@
 // EditTask, then the same job with one ffmpeg command using the same encoder settings,
 // scaling, padding and overlay, and prints both wall times, CPU seconds and the ratio.
 // The clips keep their own frame rates in both outputs (ffmpeg: -fps_mode vfr).
-//   cmake --build build --target bench_generation && build/bench/generation/bench_generation [seconds]
+//   cmake --build build --target bench_generation && build/bench/generation/bench_generation [seconds [keep]]
+// "keep" leaves the material and both outputs in the temporary folder.
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -162,6 +163,12 @@ std::string Frames(const std::string& path) {
                    "-of default=nw=1:nk=1 '" + path + "'");
 }
 
+uintmax_t Kilobytes(const std::string& path) {
+    std::error_code error;
+    uintmax_t bytes = std::filesystem::file_size(path, error);
+    return error ? 0 : bytes / 1024;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,12 +215,17 @@ int main(int argc, char** argv) {
     double theirsCpu = CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
 
     std::printf("project: %d s, 1280x720, 2 clips (1080p30, 480p25), gap, picture, logo\n", seconds);
-    std::printf("EditTask: %7.2f s wall, %7.2f s CPU, %s video frames, peak %ld MB\n", ours, oursCpu,
-                Frames(item.GetOutputPath()).c_str(), PeakMegabytes(RUSAGE_SELF));
-    std::printf("ffmpeg:   %7.2f s wall, %7.2f s CPU, %s video frames, peak %ld MB\n", theirs, theirsCpu,
-                Frames(Path("theirs.mp4")).c_str(), PeakMegabytes(RUSAGE_CHILDREN));
+    std::printf("EditTask: %7.2f s wall, %7.2f s CPU, %s video frames, %ju kB, peak %ld MB\n", ours, oursCpu,
+                Frames(item.GetOutputPath()).c_str(), Kilobytes(item.GetOutputPath()), PeakMegabytes(RUSAGE_SELF));
+    std::printf("ffmpeg:   %7.2f s wall, %7.2f s CPU, %s video frames, %ju kB, peak %ld MB (largest child)\n",
+                theirs, theirsCpu, Frames(Path("theirs.mp4")).c_str(), Kilobytes(Path("theirs.mp4")),
+                PeakMegabytes(RUSAGE_CHILDREN));
     std::printf("ratio ours/ffmpeg: %.3f (wall), %.3f (CPU)\n", ours / theirs, oursCpu / theirsCpu);
 
+    if (argc > 2 && std::string(argv[2]) == "keep") {
+        std::printf("kept %s\n", g_dir.c_str());
+        return 0;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(g_dir, ignored);
     return 0;

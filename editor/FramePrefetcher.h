@@ -1,0 +1,39 @@
+#pragma once
+// Reads a LaneReader ahead on a thread of its own into a short queue, so that decoding and
+// conversion run beside the consumer's own work (the encoder, during generation).
+//
+// Queue contract: the reading thread blocks while `capacity` frames wait; next() blocks
+// while none waits and the lane has not ended. Queued frames belong to the prefetcher, a
+// returned one to the caller.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "editor/LaneReader.h"
+#include "media/FFmpegPtr.h"
+
+class FramePrefetcher {
+public:
+    // Starts reading at once; the reader must already be preparing.
+    FramePrefetcher(LaneReaderPtr reader, size_t capacity, const char* threadName);
+    // Stops and joins the reading thread, then releases the reader.
+    ~FramePrefetcher();
+    FramePrefetcher(const FramePrefetcher&) = delete;
+    FramePrefetcher& operator=(const FramePrefetcher&) = delete;
+
+    // Consumer thread: the lane's next frame, or null at its end.
+    AVFrame* next();
+
+private:
+    void run(const char* threadName);
+
+    LaneReaderPtr reader_;
+    const size_t capacity_;
+    std::mutex mutex_;  // protects queue_, ended_ and stopping_
+    std::condition_variable changed_;
+    std::deque<FramePtr> queue_;
+    bool ended_ = false;     // the reader returned null
+    bool stopping_ = false;  // the destructor runs
+    std::thread thread_;     // last: started once everything above exists
+};
