@@ -47,6 +47,7 @@ EditTask::EditTask(const EditItem& item)
 }
 
 EditTask::~EditTask() {
+    stopLooperAndWait();  // no step may run on what follows
     discardOutput();
     releaseWork();
     if (!captionFile_.empty()) RemoveFile(captionFile_);

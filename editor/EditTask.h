@@ -22,8 +22,8 @@ class Mp4Writer;
 
 // Threads: step and the hooks run on the task's Looper thread ("gen/task"), which encodes;
 // each lane is opened, decoded and converted ahead on threads of its own ("lane/prepare",
-// "gen/readvideo", "gen/readaudio"). Destroy a task only when its Looper has ended (never
-// started, or completed, failed or stopped and notified).
+// "gen/readvideo", "gen/readaudio"). Destroying a running task stops it without callbacks
+// and leaves no file.
 class EditTask : public AsynTask<long long> {
 public:
     static constexpr int kWriterQuality = 2;  // "veryslow", "high": offline generation

@@ -204,25 +204,32 @@ TEST(EditTask, ResumeStartsATaskThatNeverRan) {
     EXPECT_NEAR(ProbeSeconds(run.task->outputPath(), "v:0"), 1.0, 0.1);
 }
 
-// A cancelled generation, running or paused, leaves no file, final or temporary.
+// A cancelled generation, running or paused, leaves no file, final or temporary; nor does
+// a running task that is destroyed.
 TEST(EditTask, CancelLeavesNoFile) {
     const VideoInfo still = PictureInfo(MakePicture("still.png", "green", "64x48"));
-    for (bool pauseFirst : {false, true}) {
-        SCOPED_TRACE(pauseFirst ? "paused" : "running");
+    enum Ending { kCancelRunning, kCancelPaused, kDestroy };
+    for (Ending ending : {kCancelRunning, kCancelPaused, kDestroy}) {
+        SCOPED_TRACE(ending);
         TaskRun run(Project(TimelineOf(still, 0, 0, 60000)));
         RecordingListener& events = run.listener;
+        const std::string out = run.task->outputPath();
         run.task->execute(1);
         ASSERT_TRUE(events.waitFor([&] { return events.progress > 0; }));
-        if (pauseFirst) {
+        if (ending == kCancelPaused) {
             run.task->pause();
             ASSERT_TRUE(events.waitFor([&] { return events.paused == 1; }));
         }
-        run.task->cancel();
-        ASSERT_TRUE(events.waitFor([&] { return events.stopped == 1; }));
-        EXPECT_EQ(run.task->status(), pauseFirst ? kTaskCancelled : kTaskRunning);
+        if (ending == kDestroy) {
+            run.task.reset();
+        } else {
+            run.task->cancel();
+            ASSERT_TRUE(events.waitFor([&] { return events.stopped == 1; }));
+            EXPECT_EQ(run.task->status(), ending == kCancelPaused ? kTaskCancelled : kTaskRunning);
+        }
         EXPECT_EQ(events.completed, 0);
-        EXPECT_FALSE(fs::exists(run.task->outputPath()));
-        EXPECT_FALSE(fs::exists(Mp4TempPath(run.task->outputPath())));
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(Mp4TempPath(out)));
     }
 }
 
