@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <future>
+#include <memory>
 
 #include "core/UiDispatcher.h"
 #include "ui/AreaRect.h"
@@ -9,10 +11,23 @@
 
 namespace {
 
+// Set when the posted call has run or has been dropped with a window that went away.
+struct Finished {
+    std::promise<void> promise;
+    ~Finished() { promise.set_value(); }
+};
+
 // Runs f on the window's thread and waits for it, the way a sent window message does.
 void RunSynchronously(CMainWnd* window, std::function<void()> f) {
-    if (QThread::currentThread() == window->thread()) f();
-    else QMetaObject::invokeMethod(window, std::move(f), Qt::BlockingQueuedConnection);
+    if (QThread::currentThread() == window->thread()) {
+        f();
+        return;
+    }
+    auto finished = std::make_shared<Finished>();
+    std::future<void> done = finished->promise.get_future();
+    QMetaObject::invokeMethod(window, [f = std::move(f), finished] { f(); }, Qt::QueuedConnection);
+    finished.reset();  // the posted call holds the last reference
+    done.wait();
 }
 
 }  // namespace
