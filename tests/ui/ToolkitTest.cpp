@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 
@@ -104,6 +105,10 @@ TEST_F(ToolkitTest, EverySkinBuildsAndHasTheControlsTheWindowsLookFor) {
                       "saveCaptionSettingBtn", "head1Btn", "head4Btn", "tail1Btn", "tail4Btn",
                       "saveHeadTailSettingBtn"}},
         {"login.xml", {"accountEdit", "pwdEdit", "savePwdOption", "autoLoginOption", "loginBtn", "closebtn"}},
+        {"edit_list_item.xml", {"cover", "editTip", "nameContainer", "fileNameLabel", "openDirBtn",
+                                "timeLabel", "uploadBtn", "generateBtn", "statusContainer", "statusLabel",
+                                "progress", "progressLabel", "resumeBtn", "pauseBtn", "cancelBtn",
+                                "editBtn", "deleteItemBtn"}},
     };
     for (const auto& [skin, names] : required) {
         QWidget parent;
@@ -111,6 +116,23 @@ TEST_F(ToolkitTest, EverySkinBuildsAndHasTheControlsTheWindowsLookFor) {
         for (const QString& name : names)
             EXPECT_NE(parent.findChild<QWidget*>(name), nullptr) << skin << ": " << name.toStdString();
     }
+}
+
+TEST_F(ToolkitTest, HistoryRowStartsWithItsStatusHiddenAndAnImageProgressBar) {
+    QWidget parent;
+    QWidget* row = LoadSkin("edit_list_item.xml", &parent);
+    ASSERT_NE(row, nullptr);
+    for (const char* hidden : {"editTip", "statusContainer", "resumeBtn"})
+        EXPECT_TRUE(row->findChild<QWidget*>(hidden)->isHidden()) << hidden;
+    for (const char* shown : {"uploadBtn", "generateBtn", "pauseBtn", "cancelBtn", "editBtn"})
+        EXPECT_FALSE(row->findChild<QWidget*>(shown)->isHidden()) << shown;
+    auto* progress = qobject_cast<CMyProgressUI*>(row->findChild<QWidget*>("progress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->height(), 6);
+    EXPECT_EQ(progress->maximum(), 100);
+    EXPECT_EQ(progress->foreImage(), "file='main\\history\\list_item_progress_fore.png'");
+    EXPECT_EQ(row->findChild<QLabel*>("statusLabel")->text(), "上传进度");
+    EXPECT_EQ(row->findChild<QLabel*>("progressLabel")->text(), "0%");
 }
 
 TEST_F(ToolkitTest, ProgramControlsComeFromTheFactoryAndUnknownOnesArePlain) {

@@ -21,9 +21,10 @@ public:
     QWidget* createWidget(const QString& className, QWidget* parent,
                           const QString& name) override {
         QWidget* widget = CreateRegisteredControl(className, parent);
-        if (!widget) widget = QUiLoader::createWidget(className, parent, name);
+        // A program control nobody registered yet ("C...UI") stands as a plain control.
         if (!widget && className.startsWith('C') && className.endsWith(QLatin1String("UI")))
             widget = new QWidget(parent);
+        if (!widget) widget = QUiLoader::createWidget(className, parent, name);
         if (widget) widget->setObjectName(name);
         return widget;
     }
