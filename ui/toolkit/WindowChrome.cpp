@@ -61,6 +61,26 @@ void WindowChrome::UpdateCursor(Qt::Edges edges) {
     else if (window_->testAttribute(Qt::WA_SetCursor)) window_->unsetCursor();
 }
 
+// Without the window system's help: the dragged edges follow the cursor, within the
+// window's minimum and maximum size; the opposite edges stay where they are.
+void WindowChrome::ResizeTo(const QPoint& global) {
+    const QPoint delta = global - resizeStart_;
+    QRect rect = resizeFrom_;
+    const QSize least = window_->minimumSize();
+    const QSize most = window_->maximumSize();
+    if (resizing_ & Qt::LeftEdge)
+        rect.setLeft(qBound(rect.right() + 1 - most.width(), rect.left() + delta.x(),
+                            rect.right() + 1 - least.width()));
+    if (resizing_ & Qt::RightEdge)
+        rect.setWidth(qBound(least.width(), rect.width() + delta.x(), most.width()));
+    if (resizing_ & Qt::TopEdge)
+        rect.setTop(qBound(rect.bottom() + 1 - most.height(), rect.top() + delta.y(),
+                           rect.bottom() + 1 - least.height()));
+    if (resizing_ & Qt::BottomEdge)
+        rect.setHeight(qBound(least.height(), rect.height() + delta.y(), most.height()));
+    window_->setGeometry(rect);
+}
+
 // UI thread.
 bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
@@ -77,8 +97,12 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton) return false;
         if (edges) {
-            QWindow* handle = window_->windowHandle();
-            return handle && handle->startSystemResize(edges);
+            if (QWindow* handle = window_->windowHandle(); handle && handle->startSystemResize(edges))
+                return true;
+            resizing_ = edges;
+            resizeStart_ = global;
+            resizeFrom_ = window_->geometry();
+            return true;
         }
         if (!onCaption) return false;
         if (QWindow* handle = window_->windowHandle(); handle && handle->startSystemMove())
@@ -91,11 +115,16 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
             window_->move(global - dragOffset_);
             return true;
         }
+        if (resizing_ && (mouse->buttons() & Qt::LeftButton)) {
+            ResizeTo(global);
+            return true;
+        }
         if (mouse->buttons() == Qt::NoButton) UpdateCursor(edges);
         return false;
     case QEvent::MouseButtonRelease:
-        if (!dragging_) return false;
+        if (!dragging_ && !resizing_) return false;
         dragging_ = false;
+        resizing_ = {};
         return true;
     case QEvent::MouseButtonDblClick:
         if (!onCaption || edges || borderWidth_ == 0) return false;

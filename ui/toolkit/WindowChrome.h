@@ -5,6 +5,7 @@
 // snapping works) and fall back to moving by hand where it does not.
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 
 class QWidget;
 
@@ -29,6 +30,11 @@ private:
     QWidget* window_;
     int captionHeight_;
     int borderWidth_;
+    void ResizeTo(const QPoint& global);
+
     bool dragging_ = false;
     QPoint dragOffset_;  // cursor position relative to the window's top-left while dragging
+    Qt::Edges resizing_;    // edges being dragged by hand, none when not resizing
+    QPoint resizeStart_;    // cursor position where the resize began
+    QRect resizeFrom_;      // the window's geometry then
 };

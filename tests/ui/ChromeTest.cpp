@@ -1,0 +1,41 @@
+// Moving and resizing the frameless windows with the mouse, through the X server. The test
+// desktop has no window manager, so this is the program's own handling.
+#include "tests/support/TestEnv.h"
+#include "tests/ui/TestWindow.h"
+#include "tests/ui/UiTestApp.h"
+
+namespace {
+
+void Drag(const QPoint& from, const QPoint& to) {
+    auto at = [](const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
+    RunShell("xdotool mousemove " + at(from) + " mousedown 1 mousemove " + at((from + to) / 2) +
+             " mousemove " + at(to) + " mouseup 1");
+}
+
+}  // namespace
+
+TEST(WindowChrome, CaptionMovesBorderResizesWithinTheMinimum) {
+    QC_REQUIRE_DISPLAY();
+    DisplayApp();
+    TestWnd window;
+    ASSERT_TRUE(window.Make());
+    window.setGeometry(200, 200, 400, 300);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return window.isVisible() && window.geometry().topLeft() == QPoint(200, 200); }));
+    Pump(200);
+
+    // The caption band: the test skin keeps its top 30 pixels free of controls.
+    Drag(QPoint(400, 215), QPoint(500, 265));
+    EXPECT_TRUE(WaitFor([&] { return window.geometry().topLeft() == QPoint(300, 250); }))
+        << window.geometry().x() << "," << window.geometry().y();
+
+    // The bottom-right corner grows the window; dragging it far inwards stops at the minimum.
+    const QRect before = window.geometry();
+    Drag(before.bottomRight() - QPoint(1, 1), before.bottomRight() + QPoint(59, 39));
+    EXPECT_TRUE(WaitFor([&] { return window.size() == QSize(460, 340); }))
+        << window.width() << "x" << window.height();
+    Drag(window.geometry().bottomRight() - QPoint(1, 1), window.geometry().topLeft());
+    EXPECT_TRUE(WaitFor([&] { return window.size() == window.minimumSize(); }))
+        << window.width() << "x" << window.height();
+    EXPECT_EQ(window.geometry().topLeft(), QPoint(300, 250));
+}
