@@ -1,6 +1,7 @@
 #include "ui/toolkit/MessageBox.h"
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QMessageBox>
 
 namespace {
@@ -20,19 +21,19 @@ int ShowMessage(QWidget* parent, const QString& text, const QString& caption,
     box.setText(text);
     switch (buttons) {
     case MessageButtons::Ok:
-        box.setIcon(QMessageBox::Information);
+        box.setIconPixmap(QIcon(QStringLiteral(":/skin/main/msg_info.svg")).pixmap(40, 40));
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
         box.exec();
         return kMessageOk;
     case MessageButtons::OkCancel:
-        box.setIcon(QMessageBox::Question);
+        box.setIconPixmap(QIcon(QStringLiteral(":/skin/main/msg_question.svg")).pixmap(40, 40));
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
         box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
         return box.exec() == QMessageBox::Ok ? kMessageOk : kMessageCancel;
     case MessageButtons::YesNo:
-        box.setIcon(QMessageBox::Question);
+        box.setIconPixmap(QIcon(QStringLiteral(":/skin/main/msg_question.svg")).pixmap(40, 40));
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
         box.button(QMessageBox::No)->setText(QStringLiteral("否"));
