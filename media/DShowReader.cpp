@@ -11,16 +11,15 @@ constexpr const char* kNoDeviceScheme = "no-capture-device:";
 }  // namespace
 
 DShowReader::DShowReader(const std::string& deviceName, bool isVideo)
-    : FFmpegReader((isVideo ? "video=" : "audio=") + deviceName, nullptr),
-      deviceUrl_(url()) {
+    : FFmpegReader((isVideo ? "video=" : "audio=") + deviceName, nullptr) {
     CaptureInput input;
     const AVInputFormat* format = nullptr;
     if (FindCaptureInput(deviceName, isVideo ? DeviceKind::Video : DeviceKind::Audio, &input))
         format = av_find_input_format(input.formatName.c_str());
     deviceFound_ = format != nullptr;
     if (!deviceFound_) {
-        LogError("media", "no capture device \"%s\"", deviceUrl_.c_str());
-        setInput(kNoDeviceScheme + deviceUrl_, nullptr);
+        LogError("media", "no capture device \"%s\"", url().c_str());
+        setInput(kNoDeviceScheme + url(), nullptr);
         return;
     }
     setInput(input.url, format);

@@ -10,14 +10,12 @@
 // Works out its input when constructed: the device layer maps the name to a libavdevice
 // input (x11grab, video4linux2, pulse, or a source registered by a test). The device runs
 // with its own defaults. A name that maps to nothing gives a reader whose open() fails
-// without touching any device or file.
+// without touching any device or file. url() stays "video=" or "audio=" and the name, as
+// messages show the device.
 class DShowReader : public FFmpegReader {
 public:
     DShowReader(const std::string& deviceName, bool isVideo);
 
-    // "video=" or "audio=" followed by the device name: how messages name the device
-    // (url() is the mapped input's own, e.g. the display ":0").
-    const std::string& deviceUrl() const { return deviceUrl_; }
     // Whether the name mapped to an input when the reader was made.
     bool deviceFound() const { return deviceFound_; }
 
@@ -25,7 +23,6 @@ protected:
     AVDictionary* inputOptions() const override;
 
 private:
-    std::string deviceUrl_;
     bool deviceFound_ = false;
     std::vector<std::pair<std::string, std::string>> options_;  // the device's demuxer options
 };

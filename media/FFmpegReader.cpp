@@ -52,12 +52,12 @@ int SamplesBetween(int64_t startMs, int64_t positionMs, int sampleRate) {
 }  // namespace
 
 FFmpegReader::FFmpegReader(std::string url, const AVInputFormat* inputFormat)
-    : url_(std::move(url)), inputFormat_(inputFormat) {}
+    : url_(url), inputUrl_(std::move(url)), inputFormat_(inputFormat) {}
 
 FFmpegReader::~FFmpegReader() { close(); }
 
 void FFmpegReader::setInput(std::string url, const AVInputFormat* inputFormat) {
-    url_ = std::move(url);
+    inputUrl_ = std::move(url);
     inputFormat_ = inputFormat;
 }
 
@@ -65,7 +65,7 @@ bool FFmpegReader::open(bool withDecoders) {
     if (formatContext_) return true;
     AVFormatContext* context = nullptr;
     AVDictionary* options = inputOptions();
-    int result = avformat_open_input(&context, url_.c_str(), inputFormat_, &options);
+    int result = avformat_open_input(&context, inputUrl_.c_str(), inputFormat_, &options);
     av_dict_free(&options);
     if (result < 0) return false;  // the framework frees the context on failure
     InputContextPtr owned(context);

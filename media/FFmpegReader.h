@@ -52,6 +52,8 @@ public:
     // 0 for the caller to decide.
     std::unique_ptr<VideoInfo> probeInfo();
 
+    // The name the reader was made with, used in messages; a device reader opens the
+    // input its name maps to (setInput) but keeps this name.
     const std::string& url() const { return url_; }
     const AVInputFormat* inputFormat() const { return inputFormat_; }
     AVFormatContext* formatContext() const { return formatContext_.get(); }
@@ -61,7 +63,7 @@ public:
     AVRational timeBase(int streamIndex) const;
 
 protected:
-    // For readers that work out their input in their own constructor body.
+    // For readers that work out their input in their own constructor body; url() stays.
     void setInput(std::string url, const AVInputFormat* inputFormat);
     // Options for the demuxer's open (a device's options); the reader frees them.
     virtual AVDictionary* inputOptions() const { return nullptr; }
@@ -77,6 +79,7 @@ private:
     bool alignAudio(AVFrame* frame, int64_t positionMs) const;
 
     std::string url_;
+    std::string inputUrl_;  // what the demuxer opens
     const AVInputFormat* inputFormat_ = nullptr;
     InputContextPtr formatContext_;
     std::vector<CodecContextPtr> decoders_;  // one per stream in index order, null entries allowed

@@ -46,9 +46,9 @@ AudioCapture CaptureAudio(const std::string& deviceName, int64_t maxSamples = 24
                           double stopAtPeak = 2.0) {
     AudioCapture capture;
     DShowReader reader(deviceName, false);
-    EXPECT_EQ(reader.deviceUrl(), "audio=" + deviceName);
+    EXPECT_EQ(reader.url(), "audio=" + deviceName);
     if (!reader.open(true)) {
-        ADD_FAILURE() << "cannot open " << reader.deviceUrl();
+        ADD_FAILURE() << "cannot open " << reader.url();
         return capture;
     }
     int audio = reader.findStream(AVMEDIA_TYPE_AUDIO);
@@ -79,7 +79,7 @@ TEST(DShowReader, ScreenGivesFramesOfTheDisplaySizeOnTheRecordingClock) {
     ASSERT_GT(width, 0);
 
     DShowReader reader(kScreenDeviceName, true);
-    EXPECT_EQ(reader.deviceUrl(), "video=screen-capture-recorder");
+    EXPECT_EQ(reader.url(), "video=screen-capture-recorder");
     ASSERT_TRUE(reader.open(true));
     int video = reader.findStream(AVMEDIA_TYPE_VIDEO);
     ASSERT_GE(video, 0);
@@ -128,7 +128,7 @@ TEST(DShowReader, MissingDeviceFailsToOpenWithoutTouchingFiles) {
     for (bool isVideo : {true, false}) {
         DShowReader reader("Nowhere Cam", isVideo);
         EXPECT_FALSE(reader.deviceFound());
-        EXPECT_EQ(reader.deviceUrl(), std::string(isVideo ? "video=" : "audio=") + "Nowhere Cam");
+        EXPECT_EQ(reader.url(), std::string(isVideo ? "video=" : "audio=") + "Nowhere Cam");
         EXPECT_FALSE(reader.open(true));
         EXPECT_FALSE(reader.isOpen());
     }
