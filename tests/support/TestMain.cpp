@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     g_testDir = pattern;
     for (const char* sub : {"home", "config", "cache", "runtime"})
         std::filesystem::create_directories(g_testDir + "/" + sub);
+    // A runtime folder must be private to its user, or Qt warns about it.
+    std::filesystem::permissions(g_testDir + "/runtime", std::filesystem::perms::owner_all);
     setenv("HOME", (g_testDir + "/home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (g_testDir + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (g_testDir + "/cache").c_str(), 1);
