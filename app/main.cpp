@@ -24,6 +24,8 @@ std::string LockFilePath() {
 }
 
 void InitMediaFramework() {
+    // Only pipeline failures belong on the terminal, not every encoder's statistics.
+    av_log_set_level(AV_LOG_ERROR);
     avdevice_register_all();
     avformat_network_init();
 }
