@@ -20,28 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchSupport.h"
 #include "media/CaptureDevices.h"
 #include "record/DSRecorder.h"
 
 namespace {
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 std::string SineMicrophone() {
     std::vector<std::string> devices;
@@ -71,7 +54,7 @@ Figures Analyse(const std::string& path, double cpuSeconds) {
     Figures figures;
     figures.cpuSeconds = cpuSeconds;
     std::vector<double> times;
-    std::string out = Capture("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
+    std::string out = CaptureCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts_time "
                               "-of csv=p=0 '" + path + "'");
     for (char* p = out.data(); *p;) {
         char* end;
@@ -103,7 +86,7 @@ void Print(const char* name, const Figures& f) {
 
 // A test pattern playing in a window, so that the screen changes every frame.
 pid_t StartMovingPicture() {
-    std::string pid = Capture("ffplay -loglevel quiet -an -noborder -left 300 -top 200 -f lavfi "
+    std::string pid = CaptureCommand("ffplay -loglevel quiet -an -noborder -left 300 -top 200 -f lavfi "
                               "-i testsrc2=s=1280x720:r=30 >/dev/null 2>&1 & echo $!");
     return static_cast<pid_t>(atoi(pid.c_str()));
 }
@@ -122,11 +105,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Keep the recording history and every file out of the user's folders.
-    std::string dir = (std::filesystem::temp_directory_path() / "qcbench-XXXXXX").string();
-    if (!mkdtemp(dir.data())) return 1;
-    setenv("HOME", dir.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    std::string dir = MakeBenchHome();
+    if (dir.empty()) return 1;
 
     pid_t mover = StartMovingPicture();
     std::this_thread::sleep_for(std::chrono::seconds(1));
