@@ -11,29 +11,29 @@
 
 namespace {
 
-// "l,t,r,b" as a rectangle; null unless four integers with r >= l and b >= t.
-QRect ParseRect(const QString& text) {
+// "a,b,c,d": true with the four integers, false unless there are exactly four.
+bool ParseFourInts(const QString& text, int v[4]) {
     const QStringList parts = text.split(',');
-    if (parts.size() != 4) return {};
-    int v[4];
+    if (parts.size() != 4) return false;
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok) return {};
+        if (!ok) return false;
     }
-    if (v[2] < v[0] || v[3] < v[1]) return {};
+    return true;
+}
+
+// "l,t,r,b" as a rectangle; null unless four integers with r >= l and b >= t.
+QRect ParseRect(const QString& text) {
+    int v[4];
+    if (!ParseFourInts(text, v) || v[2] < v[0] || v[3] < v[1]) return {};
     return QRect(QPoint(v[0], v[1]), QPoint(v[2] - 1, v[3] - 1));
 }
 
+// "l,t,r,b" as margins; none unless four integers, none negative.
 QMargins ParseMargins(const QString& text) {
-    const QStringList parts = text.split(',');
-    if (parts.size() != 4) return {};
     int v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = parts[i].trimmed().toInt(&ok);
-        if (!ok || v[i] < 0) return {};
-    }
+    if (!ParseFourInts(text, v) || v[0] < 0 || v[1] < 0 || v[2] < 0 || v[3] < 0) return {};
     return QMargins(v[0], v[1], v[2], v[3]);
 }
 
