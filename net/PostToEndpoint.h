@@ -1,11 +1,10 @@
 #pragma once
-// One HTTP POST with the platform's transfer settings: a fresh connection per request, a
-// 10-second total time-out, TCP keep-alive, certificate checks as the build chose.
+// One HTTP POST with the platform's transfer settings on a connection of its own (see
+// PostConnection); used for the platform's API calls, which are few and far apart.
+#include "net/PostConnection.h"
+
 #include <cstddef>
 #include <string>
-
-// Answers larger than this are refused (the transfer fails); no platform answer comes near.
-constexpr size_t kMaxResponseBytes = 8 * 1024 * 1024;
 
 // Posts `length` bytes of `body` (binary allowed) to `endpoint` and appends the answer to
 // `response`. True exactly when the transfer completed. Any thread.

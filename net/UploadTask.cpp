@@ -5,7 +5,6 @@
 #include "net/LoginInfo.h"
 #include "net/Md5Crypt.h"
 #include "net/PlatformApi.h"
-#include "net/PostToEndpoint.h"
 #include "store/XmlFileWriter.h"
 #include "store/XmlStore.h"
 
@@ -128,6 +127,11 @@ bool UploadTask::openMapping() {
 
 void UploadTask::closeMapping() { mapping_.close(); }
 
+void UploadTask::stopSending() {
+    closeMapping();
+    connection_.close();
+}
+
 void UploadTask::apply() {
     Json::Value data;
     int code = CallPlatformApi(ApplicationRequest(filePath_, fileSize()), data,
@@ -163,7 +167,7 @@ void UploadTask::onStart() {
 }
 
 void UploadTask::onPause() {
-    closeMapping();
+    stopSending();
     AsynTask<long long>::onPause();
     saveTaskFile();
 }
@@ -187,12 +191,12 @@ void UploadTask::onResume() {
 }
 
 void UploadTask::onError(const char* message) {
-    closeMapping();
+    stopSending();
     AsynTask<long long>::onError(message);
 }
 
 void UploadTask::onStop() {
-    closeMapping();
+    stopSending();
     AsynTask<long long>::onStop();
     saveTaskFile();
     std::function<void()> stopped;
@@ -204,7 +208,7 @@ void UploadTask::onStop() {
 }
 
 void UploadTask::onComplete() {
-    closeMapping();
+    stopSending();
     AsynTask<long long>::onComplete();
     saveTaskFile();
 }
@@ -238,7 +242,7 @@ bool UploadTask::sendChunk(const MappedView& view) {
         std::string url = ChunkUrl(uploadUrl(), uploadId(), view.size(), offset, fileSize(),
                                    checksum_.encodeBytes(view.data(), view.size()));
         std::string response;
-        if (!PostToEndpoint(url, view.data(), view.size(), response) ||
+        if (!connection_.post(url, view.data(), view.size(), response) ||
             !IsChunkAccepted(response))
             continue;
         int64_t uploaded;

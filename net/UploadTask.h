@@ -9,6 +9,7 @@
 // cancel and saveTaskFile come from the UI thread.
 #include "core/AsynTask.h"
 #include "net/CryptHolder.h"
+#include "net/PostConnection.h"
 #include "platform/MappedFile.h"
 
 #include <cstdint>
@@ -54,6 +55,8 @@ private:
     void apply();
     bool sendChunk(const MappedView& view);
     void closeMapping();
+    // Closes the mapping and the kept connection when the task stops sending.
+    void stopSending();
 
     const int id_;
     const std::string filePath_;
@@ -70,4 +73,7 @@ private:
     MappedFile mapping_;  // open while the task can send; Looper thread only
     size_t chunkBytes_ = 0;
     CryptHolder checksum_;
+    // Chunks go over one kept-alive connection (a new TLS handshake per 64 KiB chunk would
+    // cost more than the chunk itself); Looper thread only.
+    PostConnection connection_;
 };

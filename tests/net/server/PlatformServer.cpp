@@ -125,6 +125,11 @@ PlatformServer::PlatformServer(std::string storageDir)
         rawBytes_ += bytes;
         response.set_content("{\"status\":true}", "application/json");
     });
+    // Settings of a usual production web server: answers leave at once instead of waiting
+    // for the client's delayed acknowledgement, and a kept-alive connection serves many
+    // requests (the library's default closes it after five).
+    server_->set_tcp_nodelay(true);
+    server_->set_keep_alive_max_count(1000);
     port_ = server_->bind_to_any_port("127.0.0.1");
     apiPath_ = endpoint();
     thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -309,6 +314,7 @@ void PlatformServer::handleChunk(const httplib::Request& request, const std::str
     record.size = ToInt64(query["size"]);
     record.md5 = query["token"];
     record.bodyBytes = body.size();
+    record.clientPort = request.remote_port;
 
     int delayMs;
     {
@@ -333,11 +339,13 @@ void PlatformServer::handleChunk(const httplib::Request& request, const std::str
         record.accepted = false;
     }
     if (record.accepted) {
-        std::string path = storedFilePath(upload->id);
-        std::filesystem::resize_file(path, static_cast<uintmax_t>(record.offset));
-        std::ofstream out(path, std::ios::binary | std::ios::app);
+        // A repeated chunk is written over its own bytes and never shortens what is stored:
+        // a late repeat (from a killed client's last request) must not undo later chunks.
+        std::fstream out(storedFilePath(upload->id), std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(record.offset);
         out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        upload->stored = record.offset + static_cast<int64_t>(body.size());
+        upload->stored =
+            std::max(upload->stored, record.offset + static_cast<int64_t>(body.size()));
     }
     chunkRequests_.push_back(record);
     response.set_content(record.accepted ? "{\"status\":true}" : "{\"status\":false}",

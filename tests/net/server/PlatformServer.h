@@ -36,6 +36,7 @@ public:
         std::string md5;    // the "token" parameter
         size_t bodyBytes = 0;
         bool accepted = false;
+        int clientPort = 0;  // tells the connections apart
     };
 
     // Starts listening on a free port; chunks are stored under storageDir.
