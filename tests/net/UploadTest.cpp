@@ -111,6 +111,7 @@ TEST_P(UploadSizes, SendsEveryChunkAndThePlatformHasTheSameBytes) {
         int64_t offset = static_cast<int64_t>(i) * kChunk;
         int64_t length = std::min(kChunk, size - offset);
         EXPECT_TRUE(chunks[i].accepted) << i;
+        EXPECT_EQ(chunks[i].clientPort, chunks[0].clientPort) << i;  // one kept connection
         EXPECT_EQ(chunks[i].query,
                   "act=upload&id=501&len=" + std::to_string(length) + "l&offset=" +
                       std::to_string(offset) + "&size=" + std::to_string(size) +
