@@ -30,6 +30,22 @@ void WriteSecond(Mp4Writer& writer, bool video, bool audio) {
     }
 }
 
+// A moving gradient with grain, so that every picture costs bits and the quantiser shows.
+FramePtr MovingPicture(int width, int height, int index) {
+    FramePtr frame(CreateBlackFrame(width, height, AV_PIX_FMT_YUV420P));
+    uint32_t grain = 12345u + static_cast<uint32_t>(index);
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? width / 2 : width, h = plane ? height / 2 : height;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                grain = grain * 1664525u + 1013904223u;
+                frame->data[plane][y * frame->linesize[plane] + x] =
+                    static_cast<uint8_t>((x * 3 + y + index * 4 + plane * 60) % 200 + 28 + (grain >> 29));
+            }
+    }
+    return frame;
+}
+
 double DurationSeconds(const std::string& path, const std::string& stream) {
     return std::stod(ProbeField(path, "stream=duration", stream));
 }
@@ -149,6 +165,39 @@ TEST(Mp4Writer, DropsVideoFramesWhoseTimeDoesNotAdvance) {
     ASSERT_TRUE(writer.close());
     EXPECT_EQ(ProbeField(path, "stream=nb_frames", "v:0"), "4");
     EXPECT_TRUE(DecodesCleanly(path));
+}
+
+// Under "zerolatency" x264 has no look-ahead and weighs every picture as lasting one tick of
+// the encoder's clock; a clock of 1/1000 (the timestamps' unit) would make each weigh 10 ms
+// and spend a quarter of the bits. At 25 fps the file must cost what the ffmpeg command
+// makes of the same pictures with the same settings.
+TEST(Mp4Writer, SpendsTheBitsOfTheFfmpegCommandOnTheSamePictures) {
+    const int width = 192, height = 144, count = 50;
+    const std::string raw = TestDir() + "/moving.yuv";
+    const std::string ours = TestDir() + "/ours.mp4";
+    Mp4Writer writer(ours, 0);
+    writer.setVideo({width, height, AV_PIX_FMT_YUV420P});
+    ASSERT_TRUE(writer.open());
+    {
+        std::ofstream out(raw, std::ios::binary);
+        for (int i = 0; i < count; ++i) {
+            FramePtr picture = MovingPicture(width, height, i);
+            for (int plane = 0; plane < 3; ++plane)
+                for (int y = 0; y < (plane ? height / 2 : height); ++y)
+                    out.write(reinterpret_cast<const char*>(picture->data[plane] + y * picture->linesize[plane]),
+                              plane ? width / 2 : width);
+            picture->pts = 1700000000000 + i * 40;  // a capture clock, as the recorder's frames carry
+            ASSERT_TRUE(writer.writeVideoAt(picture.get(), i * 40));
+        }
+    }
+    ASSERT_TRUE(writer.close());
+    RunFfmpeg("-f rawvideo -pix_fmt yuv420p -s " + std::to_string(width) + "x" + std::to_string(height) +
+              " -framerate 25 -i '" + raw + "' -c:v libx264 -preset ultrafast -profile:v baseline -crf 18 "
+              "-tune zerolatency -g 120 -qmin 12 -qmax 62 theirs.mp4");
+    const double oursBytes = std::stod(CaptureShell("stat -c %s '" + ours + "'"));
+    const double theirsBytes = std::stod(CaptureShell("stat -c %s '" + TestDir() + "/theirs.mp4'"));
+    EXPECT_NEAR(oursBytes / theirsBytes, 1.0, 0.1) << oursBytes << " bytes, ffmpeg " << theirsBytes;
+    EXPECT_EQ(ProbeField(ours, "stream=nb_frames", "v:0"), std::to_string(count));
 }
 
 TEST(Mp4Writer, CloseReplacesAnExistingFile) {
