@@ -7,7 +7,6 @@
 //   cmake --build build --target bench_generation && build/bench/generation/bench_generation [seconds [keep]]
 // "keep" leaves the material and both outputs in the temporary folder.
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +20,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "bench/support/BenchSupport.h"
 #include "editor/EditTask.h"
 #include "media/MediaHelpers.h"
 
@@ -30,38 +30,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_dir;  // the bench's own temporary folder
 
-bool Shell(const std::string& command) {
-    int status = std::system(command.c_str());
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-long PeakMegabytes(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
-double CpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 bool Ffmpeg(const std::string& arguments) {
-    return Shell("ffmpeg -nostdin -v error -y " + arguments);
+    return RunCommand("ffmpeg -nostdin -v error -y " + arguments);
 }
 
 std::string Path(const std::string& name) { return g_dir + "/" + name; }
@@ -166,7 +136,7 @@ std::string FfmpegJob(const Plan& plan, const OverlayRect& logo) {
 }
 
 std::string Frames(const std::string& path) {
-    return Capture("ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets "
+    return CaptureCommand("ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets "
                    "-of default=nw=1:nk=1 '" + path + "'");
 }
 
@@ -181,10 +151,8 @@ uintmax_t Kilobytes(const std::string& path) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(4, std::atoi(argv[1])) : 60;
     av_log_set_level(AV_LOG_ERROR);
-    char pattern[] = "/tmp/qcbench-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    g_dir = pattern;
-    setenv("XDG_CACHE_HOME", (g_dir + "/cache").c_str(), 1);  // the scaled logo
+    g_dir = MakeBenchHome();  // also holds the cache folder of the scaled logo
+    if (g_dir.empty()) return 1;
 
     const Plan plan = PlanFor(seconds);
     std::printf("making %d s of material in %s\n", seconds, g_dir.c_str());
