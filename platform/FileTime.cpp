@@ -16,8 +16,3 @@ bool GetFileCreationTime(const std::string& path, int64_t* secondsSinceEpoch) {
     }
     return false;
 }
-
-bool ToLocalTime(int64_t secondsSinceEpoch, std::tm* localTime) {
-    time_t seconds = static_cast<time_t>(secondsSinceEpoch);
-    return localtime_r(&seconds, localTime) != nullptr;
-}

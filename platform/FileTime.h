@@ -1,12 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 // When the file or folder at path was created, in seconds since the epoch: the birth time
 // where the file system keeps one, else the last modification time. False when the path
 // does not exist or cannot be examined.
 bool GetFileCreationTime(const std::string& path, int64_t* secondsSinceEpoch);
-
-// The local time of a moment (thread-safe). False when it cannot be represented.
-bool ToLocalTime(int64_t secondsSinceEpoch, std::tm* localTime);

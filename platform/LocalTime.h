@@ -1,5 +1,7 @@
 #pragma once
 // The local date and time of the system's time zone.
+#include <cstdint>
+#include <ctime>
 
 struct LocalDateTime {
     int year = 0;    // e.g. 2026
@@ -12,3 +14,6 @@ struct LocalDateTime {
 
 // Now, in local time. Any thread.
 LocalDateTime CurrentLocalTime();
+
+// The local time of a moment (thread-safe). False when it cannot be represented.
+bool ToLocalTime(int64_t secondsSinceEpoch, std::tm* localTime);

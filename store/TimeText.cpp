@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/FileTime.h"
+#include "platform/LocalTime.h"
 
 std::string FormatLocalTime(int64_t secondsSinceEpoch) {
     std::tm local{};
