@@ -1,8 +1,13 @@
-# quillcast_add_layer(name DEPENDS ...): one static library qc_<name> from every
-# .cpp of the calling folder (not its subfolders), so a new file needs no CMake edit.
+# quillcast_add_layer(name DEPENDS ... [SUBDIRS ...]): one static library qc_<name> from
+# every .cpp of the calling folder and of the listed subfolders (not others, so that a
+# subfolder may be a layer of its own), so a new file needs no CMake edit.
 function(quillcast_add_layer name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE;SUBDIRS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(subdir IN LISTS ARG_SUBDIRS)
+        file(GLOB subdir_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
+        list(APPEND sources ${subdir_sources})
+    endforeach()
     foreach(excluded IN LISTS ARG_EXCLUDE)
         list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
     endforeach()

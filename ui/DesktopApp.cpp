@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "ui/CMainWnd.h"
+#include "ui/main/CMainWnd.h"
 #include "ui/CMyProgressUI.h"
 #include "ui/toolkit/ControlFactory.h"
 #include "ui/toolkit/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "ui/MainWndReceiver.h"
+#include "ui/main/MainWndReceiver.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -7,7 +7,7 @@
 
 #include "core/UiDispatcher.h"
 #include "ui/AreaRect.h"
-#include "ui/CMainWnd.h"
+#include "ui/main/CMainWnd.h"
 
 namespace {
 

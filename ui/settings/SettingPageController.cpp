@@ -1,4 +1,4 @@
-#include "ui/SettingPageController.h"
+#include "ui/settings/SettingPageController.h"
 
 SettingPageController::SettingPageController(CBaseWnd* window)
     : BaseController(window),

@@ -2,7 +2,7 @@
 // The history page: recordings ("recordFileOption", page 0 of "edit_switch") and edit
 // projects ("editFileOption", page 1). The lists' rows come with the history pages' flows.
 #include "ui/BaseController.h"
-#include "ui/TabSwitch.h"
+#include "ui/main/TabSwitch.h"
 
 class HistoryPageController : public BaseController {
 public:

@@ -1,5 +1,5 @@
-#include "ui/CLoginWnd.h"
+#include "ui/main/CLoginWnd.h"
 
-#include "ui/LoginController.h"
+#include "ui/main/LoginController.h"
 
 BaseController* CLoginWnd::CreateController() { return new LoginController(this); }

@@ -1,4 +1,4 @@
-#include "ui/MainControllerReceiver.h"
+#include "ui/main/MainControllerReceiver.h"
 
 #include <QAbstractButton>
 

@@ -1,4 +1,4 @@
-#include "ui/TrayIcon.h"
+#include "ui/main/TrayIcon.h"
 
 #include <QCursor>
 #include <QPixmap>

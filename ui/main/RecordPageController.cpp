@@ -1,4 +1,4 @@
-#include "ui/RecordPageController.h"
+#include "ui/main/RecordPageController.h"
 
 #include <QAbstractButton>
 

@@ -9,7 +9,7 @@
 
 #include "ui/AreaRect.h"
 #include "ui/CBaseWnd.h"
-#include "ui/TrayIcon.h"
+#include "ui/main/TrayIcon.h"
 
 class CUniversalWnd;
 class MainWndReceiver;

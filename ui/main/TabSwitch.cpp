@@ -1,4 +1,4 @@
-#include "ui/TabSwitch.h"
+#include "ui/main/TabSwitch.h"
 
 #include <QAbstractButton>
 #include <QStackedWidget>

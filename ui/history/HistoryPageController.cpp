@@ -1,4 +1,4 @@
-#include "ui/HistoryPageController.h"
+#include "ui/history/HistoryPageController.h"
 
 HistoryPageController::HistoryPageController(CBaseWnd* window)
     : BaseController(window),

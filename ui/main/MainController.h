@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "ui/BaseController.h"
-#include "ui/HistoryPageController.h"
-#include "ui/RecordPageController.h"
-#include "ui/SettingPageController.h"
-#include "ui/TabSwitch.h"
+#include "ui/history/HistoryPageController.h"
+#include "ui/main/RecordPageController.h"
+#include "ui/settings/SettingPageController.h"
+#include "ui/main/TabSwitch.h"
 
 class QAbstractButton;
 class MainControllerReceiver;

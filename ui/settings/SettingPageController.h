@@ -3,7 +3,7 @@
 // parameters, picture-in-picture, logos, head and tail clips). The pages' own controllers
 // come with the settings flows.
 #include "ui/BaseController.h"
-#include "ui/TabSwitch.h"
+#include "ui/main/TabSwitch.h"
 
 class SettingPageController : public BaseController {
 public:

@@ -1,4 +1,4 @@
-#include "ui/LoginController.h"
+#include "ui/main/LoginController.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/CMainWnd.h"
+#include "ui/main/CMainWnd.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -9,8 +9,8 @@
 #include "core/BroadcastCenter.h"
 #include "core/UiDispatcher.h"
 #include "ui/CUniversalWnd.h"
-#include "ui/MainController.h"
-#include "ui/MainWndReceiver.h"
+#include "ui/main/MainController.h"
+#include "ui/main/MainWndReceiver.h"
 #include "ui/toolkit/MenuWnd.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/MainController.h"
+#include "ui/main/MainController.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -7,8 +7,8 @@
 #include "core/UiDispatcher.h"
 #include "net/LoginInfo.h"
 #include "net/PlatformAnswer.h"
-#include "ui/CLoginWnd.h"
-#include "ui/MainControllerReceiver.h"
+#include "ui/main/CLoginWnd.h"
+#include "ui/main/MainControllerReceiver.h"
 #include "ui/toolkit/MessageBox.h"
 
 namespace {
