@@ -26,4 +26,5 @@ enum BroadcastFilter {
     TailSlotChanged = 24,        // tail slot index 0-3
     HeadTailSettingChanged = 25, // none
     CaptionSettingChanged = 26,  // none
+    EngineFailed = 40,           // EngineFailure, valid during delivery only; sent on the UI thread
 };
