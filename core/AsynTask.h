@@ -53,15 +53,19 @@ public:
 
     // Starts the Looper and posts `what` (1: start, 3: resume); nothing when one runs.
     void execute(int what = 1);
-    // Asks the Looper thread to pause between two steps.
+    // Asks the Looper thread to pause between two steps. A resume, cancel or destruction
+    // that comes before the Looper gets there cancels the request.
     void pause();
-    // Wakes a paused task; starts a task that is not running with onResume.
+    // Wakes a paused task, or withdraws a pause not yet taken; starts a task that is not
+    // running with onResume. Nothing for a completed or cancelled task.
     void resume();
     // Stops stepping; a paused task becomes kTaskCancelled. onStopped follows on the Looper
     // thread, or at once when there is no Looper.
     void cancel();
 
     int status() const { return status_; }
+    // The text of the last onError, for the user; empty when the task never failed.
+    std::string failureText() const;
 
 protected:
     explicit AsynTask(const char* threadName) : threadName_(threadName) {}
@@ -93,9 +97,15 @@ private:
     template <class Call>
     void notify(Call call);
 
-    std::mutex gateMutex_;  // protects status_ changes that wake or block the pause gate
+    // Every transition that wakes or blocks the pause gate happens under gateMutex_, so a
+    // pause racing a resume, cancel or destruction can never leave the Looper waiting alone.
+    std::mutex gateMutex_;  // protects pausePending_, stopping_ and status_ changes at the gate
     std::condition_variable gate_;
     std::atomic<int> status_{kTaskNotStarted};
+    bool pausePending_ = false;  // pause() asked; the Looper has not taken it yet
+    bool stopping_ = false;      // cancel or destruction asked: the gate must not hold the Looper
+    mutable std::mutex failureMutex_;  // protects failureText_
+    std::string failureText_;
     std::recursive_mutex listenersLock_;  // protects listeners_; held during each notification
     std::vector<StatusChangedListener<T>*> listeners_;
     std::recursive_mutex looperLock_;  // protects looper_ (creation and release)
@@ -115,6 +125,12 @@ template <class T>
 void AsynTask<T>::stopLooperAndWait() {
     {
         std::lock_guard lock(looperLock_);
+        {
+            std::lock_guard gate(gateMutex_);
+            stopping_ = true;
+            pausePending_ = false;
+            gate_.notify_all();
+        }
         if (looper_) {
             looper_->sendMessage(kClearIdleMessage);
             releaseLooper(false);
@@ -160,6 +176,11 @@ void AsynTask<T>::execute(int what) {
     std::lock_guard lock(looperLock_);
     if (looper_) return;
     Looper* looper = new Looper([this](Message& message) { dispatch(message); }, threadName_);
+    {
+        std::lock_guard gate(gateMutex_);
+        stopping_ = false;
+        pausePending_ = false;
+    }
     looper->setIdleMessage(Message{0, nullptr, {}});
     looper->setExitCallback([this, looper] { looperExited(looper); });
     looper->sendMessage(what);
@@ -174,7 +195,13 @@ void AsynTask<T>::execute(int what) {
 template <class T>
 void AsynTask<T>::pause() {
     std::lock_guard lock(looperLock_);
-    if (looper_) looper_->sendMessage(kTaskPaused);
+    if (!looper_) return;
+    {
+        std::lock_guard gate(gateMutex_);
+        if (pausePending_ || stopping_ || status_ == kTaskPaused) return;
+        pausePending_ = true;
+    }
+    looper_->sendMessage(kTaskPaused);
 }
 
 template <class T>
@@ -182,13 +209,24 @@ void AsynTask<T>::resume() {
     {
         std::lock_guard lock(looperLock_);
         std::lock_guard gate(gateMutex_);
-        if (looper_ && status_ == kTaskPaused) {
-            status_ = kTaskRunning;
-            gate_.notify_all();
+        // A finished task has nothing left to do: a new Looper would only spin on it.
+        if (status_ == kTaskCompleted || status_ == kTaskCancelled) return;
+        if (looper_) {
+            pausePending_ = false;
+            if (status_ == kTaskPaused) {
+                status_ = kTaskRunning;
+                gate_.notify_all();
+            }
             return;
         }
     }
     execute(3);
+}
+
+template <class T>
+std::string AsynTask<T>::failureText() const {
+    std::lock_guard lock(failureMutex_);
+    return failureText_;
 }
 
 template <class T>
@@ -202,10 +240,10 @@ void AsynTask<T>::cancel() {
     looper_->sendMessage(kClearIdleMessage);
     {
         std::lock_guard gate(gateMutex_);
-        if (status_ == kTaskPaused) {
-            status_ = kTaskCancelled;
-            gate_.notify_all();
-        }
+        stopping_ = true;
+        pausePending_ = false;
+        if (status_ == kTaskPaused) status_ = kTaskCancelled;
+        gate_.notify_all();
     }
     releaseLooper(true);
 }
@@ -251,15 +289,20 @@ void AsynTask<T>::onStart() {
 
 template <class T>
 void AsynTask<T>::onPause() {
-    status_ = kTaskPaused;
+    {
+        std::lock_guard gate(gateMutex_);
+        if (!pausePending_ || stopping_) return;  // withdrawn by a resume, cancel or destruction
+        pausePending_ = false;
+        status_ = kTaskPaused;
+    }
     notify([](StatusChangedListener<T>* l) { l->onPaused(); });
-    // The Looper thread stays here for the whole pause; only resume and cancel change the
-    // status, so any other wake-up goes back to waiting.
+    // The Looper thread stays here for the whole pause; only resume, cancel and destruction
+    // open the gate, so any other wake-up goes back to waiting.
     bool resumed;
     {
         std::unique_lock gate(gateMutex_);
-        gate_.wait(gate, [this] { return status_ != kTaskPaused; });
-        resumed = status_ == kTaskRunning;
+        gate_.wait(gate, [this] { return status_ != kTaskPaused || stopping_; });
+        resumed = status_ == kTaskRunning && !stopping_;
     }
     if (resumed) onResume();
 }
@@ -272,6 +315,10 @@ void AsynTask<T>::onResume() {
 template <class T>
 void AsynTask<T>::onError(const char* message) {
     std::lock_guard lock(listenersLock_);
+    {
+        std::lock_guard failure(failureMutex_);
+        failureText_ = message ? message : "";
+    }
     status_ = kTaskFailed;
     notify([message](StatusChangedListener<T>* l) { l->onFailed(message); });
     releaseLooper(false);

@@ -3,7 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,4 +271,130 @@ TEST(AsynTask, DestroyingARunningTaskStopsItsStepsFirst) {
     task->execute(1);
     while (task->done < 3) std::this_thread::sleep_for(1ms);
     delete task;  // no step may run on the destroyed object (sanitizers watch this)
+}
+
+namespace {
+
+// Threads of this process, from the kernel's own list.
+int ThreadCount() {
+    int count = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 2s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Runs `call` on another thread; false when it has not returned within two seconds (the
+// thread is then left behind, and the test fails anyway).
+bool ReturnsInTime(std::function<void()> call) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([call = std::move(call), done] {
+        call();
+        *done = true;
+    }).detach();
+    return WaitUntil([&] { return done->load(); });
+}
+
+// Holds the calling thread for 0 to 1.5 ms, so that two calls meet the Looper at every
+// point of its work.
+void SmallRandomDelay(std::mt19937& random) {
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 1500));
+}
+
+struct TransitionCase {
+    const char* name;
+    // Acts on a running task after pause(); true when the task ended as expected.
+    std::function<bool(SelfStoppingTask*&, EventLog&)> actAndCheck;
+};
+
+}  // namespace
+
+// Requests in tight succession race the Looper taking them; whatever the order, no task
+// stays paused with nobody to wake it, and every thread ends.
+TEST(AsynTask, TransitionsInTightSuccessionNeverLeaveATaskStuck) {
+    const TransitionCase cases[] = {
+        {"pause then cancel",
+         [](SelfStoppingTask*& task, EventLog& log) {
+             task->cancel();
+             if (!log.waitFor("stopped")) return false;
+             long long stoppedAt = task->done;
+             std::this_thread::sleep_for(3ms);
+             return task->status() != kTaskPaused && task->done == stoppedAt;
+         }},
+        {"pause then resume",
+         [](SelfStoppingTask*& task, EventLog&) {
+             task->resume();
+             // Whether the pause was taken or withdrawn, stepping goes on.
+             long long resumedAt = task->done;
+             return WaitUntil([&] { return task->done > resumedAt + 2; }) &&
+                    task->status() == kTaskRunning;
+         }},
+        {"pause then destroy",
+         [](SelfStoppingTask*& task, EventLog&) {
+             SelfStoppingTask* doomed = task;
+             task = nullptr;
+             return ReturnsInTime([doomed] { delete doomed; });
+         }},
+    };
+    std::mt19937 random(12345);
+    const int threadsBefore = ThreadCount();
+    for (const TransitionCase& transition : cases) {
+        for (int round = 0; round < 100; ++round) {
+            auto* task = new SelfStoppingTask(1000000000);
+            EventLog log;
+            task->addStatusChangedListener(&log);
+            task->execute(1);
+            SmallRandomDelay(random);
+            task->pause();
+            SmallRandomDelay(random);
+            EXPECT_TRUE(transition.actAndCheck(task, log)) << transition.name << ", round " << round;
+            if (task) {
+                EXPECT_TRUE(ReturnsInTime([task] { delete task; })) << transition.name;
+            }
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() <= threadsBefore; }))
+        << ThreadCount() << " threads left, " << threadsBefore << " before";
+}
+
+TEST(AsynTask, ResumeOfAFinishedTaskDoesNothing) {
+    for (bool cancelled : {false, true}) {
+        CountingTask task(cancelled ? 1000000000 : 3);
+        EventLog log;
+        task.addStatusChangedListener(&log);
+        task.execute(1);
+        if (cancelled) {
+            task.pause();
+            ASSERT_TRUE(log.waitFor("paused"));
+            task.cancel();
+            ASSERT_TRUE(log.waitFor("stopped"));
+        } else {
+            ASSERT_TRUE(log.waitFor("completed"));
+        }
+        const int status = task.status();
+        const long long done = task.done;
+        const int threads = ThreadCount();
+        task.resume();
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(task.status(), status);
+        EXPECT_EQ(task.done, done);  // no new Looper stepping a finished task
+        EXPECT_LE(ThreadCount(), threads);
+    }
+}
+
+TEST(AsynTask, FailureTextIsKeptForTheUser) {
+    CountingTask task(2, true);
+    EventLog log;
+    task.addStatusChangedListener(&log);
+    EXPECT_EQ(task.failureText(), "");
+    task.execute(1);
+    ASSERT_TRUE(log.waitFor("failed:broken"));
+    EXPECT_EQ(task.failureText(), "broken");
 }
