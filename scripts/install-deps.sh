@@ -16,6 +16,12 @@ packages=(
     libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth trayer xdotool x11-utils
     pulseaudio pulseaudio-utils fonts-noto-cjk imagemagick dbus-x11
     openssl curl  # the network tests check AES with openssl; bench/upload compares with curl
+    # screen capture on Wayland sessions: the portal's D-Bus calls (GIO) and PipeWire
+    libglib2.0-dev libpipewire-0.3-dev
+    # the headless Wayland test desktop (scripts/wayland-env.sh); the portal backend it runs
+    # is rebuilt by scripts/build-portal-backend.sh
+    sway xdg-desktop-portal xdg-desktop-portal-wlr pipewire pipewire-bin wireplumber
+    dbus-daemon dbus-bin libglib2.0-bin util-linux
 )
 
 missing=()
@@ -23,11 +29,12 @@ for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-echo "Installing: ${missing[*]}"
-sudo=""
-[[ $(id -u) -eq 0 ]] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "Installing: ${missing[*]}"
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    $sudo apt-get update -q
+    $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+"$(dirname "$0")/build-portal-backend.sh"
