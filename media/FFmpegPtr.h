@@ -26,12 +26,23 @@ struct AVCodecContextDeleter {
 struct AVInputContextDeleter {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
-// A muxer context from avformat_alloc_output_context2; closes its file if one was opened.
+// A muxer context from avformat_alloc_output_context2; closes its file if one was opened
+// with avio_open (a context writing through custom I/O leaves its pb to the owner).
 struct AVOutputContextDeleter {
     void operator()(AVFormatContext* context) const {
         if (!context) return;
-        if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE)) avio_closep(&context->pb);
+        if (context->oformat && !(context->oformat->flags & AVFMT_NOFILE) &&
+            !(context->flags & AVFMT_FLAG_CUSTOM_IO))
+            avio_closep(&context->pb);
         avformat_free_context(context);
+    }
+};
+// An I/O context from avio_alloc_context, with its buffer.
+struct AVIOContextDeleter {
+    void operator()(AVIOContext* context) const {
+        if (!context) return;
+        av_freep(&context->buffer);
+        avio_context_free(&context);
     }
 };
 struct AVFilterGraphDeleter {
@@ -58,3 +69,4 @@ using FilterGraphPtr = std::unique_ptr<AVFilterGraph, AVFilterGraphDeleter>;
 using FilterInOutPtr = std::unique_ptr<AVFilterInOut, AVFilterInOutDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AVAudioFifoDeleter>;
 using DictionaryPtr = std::unique_ptr<AVDictionary, AVDictionaryDeleter>;
+using IoContextPtr = std::unique_ptr<AVIOContext, AVIOContextDeleter>;

@@ -3,13 +3,14 @@
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
+#include <libavutil/time.h>
 }
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 #include <utility>
 
 #include "media/FrameHelpers.h"
+#include "platform/OutputFile.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ constexpr int kVideoGopFrames = 120;
 constexpr int kVideoQMin = 12;
 constexpr int kVideoQMax = 62;
 constexpr double kVideoCrf = 18;
+constexpr int kIoBufferBytes = 1 << 16;
+// A fragment at least every second, so that a crash loses at most about that much.
+constexpr const char* kFragmentDurationUs = "1000000";
+constexpr int64_t kSyncIntervalUs = 1000000;
+// Temporary names tried before giving up: the usual one, then with -1 ... -99.
+constexpr int kTempNameTries = 100;
 
 struct X264Choice {
     const char* preset;
@@ -42,6 +49,16 @@ uint32_t RsHash(const std::string& text) {
         multiplier *= 378551;
     }
     return hash;
+}
+
+// The usual temporary name with "-<number>" before the extension.
+std::string NumberedTempPath(const std::string& tempPath, int number) {
+    if (number == 0) return tempPath;
+    size_t slash = tempPath.rfind('/');
+    size_t dot = tempPath.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        dot = tempPath.size();
+    return tempPath.substr(0, dot) + "-" + std::to_string(number) + tempPath.substr(dot);
 }
 
 }  // namespace
@@ -76,7 +93,11 @@ AVRational Mp4Writer::videoTimeBase() const {
 }
 
 void Mp4Writer::release() {
+    if (muxer_) muxer_->pb = nullptr;
     muxer_.reset();
+    io_.reset();
+    if (file_) file_->close();
+    file_.reset();
     videoEncoder_.reset();
     videoPacket_.reset();
     audioEncoder_.reset();
@@ -87,17 +108,90 @@ void Mp4Writer::release() {
 
 bool Mp4Writer::open() {
     if (muxer_) return true;
+    error_ = WriteError::kNone;
     AVFormatContext* context = nullptr;
-    if (avformat_alloc_output_context2(&context, nullptr, nullptr, tempPath_.c_str()) < 0 || !context)
+    if (avformat_alloc_output_context2(&context, nullptr, "mp4", tempPath_.c_str()) < 0 || !context) {
+        fail(WriteError::kEncoderFailed);
         return false;
+    }
     muxer_.reset(context);
     lastVideoTimestamp_ = INT64_MIN;
     audioSamplesWritten_ = 0;
-    if (!openStreams() || !openFile()) {
+    if (!openStreams()) {
+        fail(WriteError::kEncoderFailed);
         release();
         return false;
     }
+    if (!openFile()) {
+        if (error_ == WriteError::kNone) fail(WriteError::kEncoderFailed);
+        discard();
+        return false;
+    }
     return true;
+}
+
+void Mp4Writer::fail(WriteError error) {
+    if (error_ == WriteError::kNone) error_ = error;
+}
+
+void Mp4Writer::failWithErrno(int negativeErrno) {
+    switch (-negativeErrno) {
+    case ENOSPC:
+    case EDQUOT: fail(WriteError::kDiskFull); break;
+    case EFBIG: fail(WriteError::kFileTooLarge); break;
+    default: fail(WriteError::kWriteFailed); break;
+    }
+}
+
+// The muxer's writes, on the writer's thread. A failed write is kept in error_ and returned
+// to the muxer, which then refuses every later packet.
+int Mp4Writer::writeToFile(void* opaque, uint8_t* data, int size) {
+    auto* writer = static_cast<Mp4Writer*>(opaque);
+    if (writer->error_ != WriteError::kNone) return AVERROR(EIO);
+    int result = writer->file_->write(data, static_cast<size_t>(size));
+    if (result < 0) {
+        writer->failWithErrno(result);
+        return AVERROR(-result);
+    }
+    if (writer->fragmented_) {
+        // Fragments arrive whole; putting them on the disk about once a second bounds what a
+        // power cut can take.
+        const int64_t now = av_gettime_relative();
+        if (now - writer->lastSyncUs_ >= kSyncIntervalUs) {
+            writer->lastSyncUs_ = now;
+            writer->file_->sync();
+        }
+    }
+    return size;
+}
+
+int64_t Mp4Writer::seekInFile(void* opaque, int64_t offset, int whence) {
+    auto* writer = static_cast<Mp4Writer*>(opaque);
+    if (whence & AVSEEK_SIZE) return writer->file_->size();
+    int64_t position = writer->file_->seek(offset, whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(-position) : position;
+}
+
+bool Mp4Writer::createTempFile() {
+    const std::string usual = Mp4TempPath(outputPath_);
+    file_ = std::make_unique<OutputFile>();
+    for (int number = 0; number < kTempNameTries; ++number) {
+        const std::string candidate = NumberedTempPath(usual, number);
+        int result = file_->create(candidate);
+        if (result == -EEXIST) continue;
+        if (result < 0) {
+            av_log(nullptr, AV_LOG_ERROR, "Could not open output file '%s'\n", candidate.c_str());
+            failWithErrno(result);
+            if (error_ == WriteError::kWriteFailed) error_ = WriteError::kCannotCreate;
+            return false;
+        }
+        tempPath_ = candidate;
+        createdTempFile_ = true;
+        return true;
+    }
+    av_log(nullptr, AV_LOG_ERROR, "No free temporary name for '%s'\n", outputPath_.c_str());
+    fail(WriteError::kCannotCreate);
+    return false;
 }
 
 bool Mp4Writer::openStreams() {
@@ -160,16 +254,46 @@ bool Mp4Writer::addAudioStream() {
 }
 
 bool Mp4Writer::openFile() {
-    if (!(muxer_->oformat->flags & AVFMT_NOFILE) &&
-        avio_open(&muxer_->pb, tempPath_.c_str(), AVIO_FLAG_WRITE) < 0) {
-        av_log(nullptr, AV_LOG_ERROR, "Could not open output file '%s'", tempPath_.c_str());
+    if (!createTempFile()) return false;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    if (!buffer) return false;
+    io_.reset(avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, &Mp4Writer::writeToFile,
+                                 &Mp4Writer::seekInFile));
+    if (!io_) {
+        av_free(buffer);
         return false;
     }
-    if (avformat_write_header(muxer_.get(), nullptr) < 0) {
+    muxer_->pb = io_.get();
+    muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary* options = nullptr;
+    if (fragmented_) {
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", kFragmentDurationUs, 0);
+        muxer_->flush_packets = 1;  // each finished fragment goes to the file at once
+        lastSyncUs_ = av_gettime_relative();
+    }
+    int result = avformat_write_header(muxer_.get(), &options);
+    av_dict_free(&options);
+    if (result < 0) {
         av_log(nullptr, AV_LOG_ERROR, "Error occurred when opening output file\n");
         return false;
     }
     return true;
+}
+
+// Trailer, last bytes and the descriptor's close, each of which can meet a full disk.
+bool Mp4Writer::finishFile() {
+    if (error_ == WriteError::kNone && av_write_trailer(muxer_.get()) < 0) fail(WriteError::kWriteFailed);
+    if (error_ == WriteError::kNone) {
+        avio_flush(io_.get());
+        if (io_->error < 0) fail(WriteError::kWriteFailed);
+    }
+    if (error_ == WriteError::kNone) {
+        int result = file_->sync();
+        if (result == 0) result = file_->close();
+        if (result < 0) failWithErrno(result);
+    }
+    return error_ == WriteError::kNone;
 }
 
 bool Mp4Writer::encodeAndWrite(AVPacket* packet, AVFrame* frame, int64_t timestamp,
@@ -188,13 +312,14 @@ bool Mp4Writer::encodeAndWrite(AVPacket* packet, AVFrame* frame, int64_t timesta
         packet->stream_index = streamIndex;
         ok = av_interleaved_write_frame(muxer_.get(), packet) >= 0;
     }
+    if (!ok) fail(WriteError::kEncoderFailed);  // a file error was already noted, more precisely
     frame->key_frame = keyFrame;
     frame->pict_type = pictureType;
     return ok;
 }
 
 bool Mp4Writer::writeVideo(AVFrame* frame, int64_t timestamp) {
-    if (!muxer_ || !videoEncoder_ || !frame) return false;
+    if (!muxer_ || !videoEncoder_ || !frame || error_ != WriteError::kNone) return false;
     if (frame->width != videoEncoder_->width || frame->height != videoEncoder_->height ||
         frame->format != AV_PIX_FMT_YUV420P)
         return false;
@@ -215,7 +340,7 @@ bool Mp4Writer::writeVideoAt(AVFrame* frame, int64_t milliseconds) {
 }
 
 bool Mp4Writer::writeAudio(AVFrame* frame) {
-    if (!muxer_ || !audioEncoder_ || !frame) return false;
+    if (!muxer_ || !audioEncoder_ || !frame || error_ != WriteError::kNone) return false;
     if (frame->format != audio_->sampleFormat || frame->ch_layout.nb_channels != audio_->channels)
         return false;
     if (av_audio_fifo_write(audioFifo_.get(), reinterpret_cast<void**>(frame->extended_data),
@@ -247,9 +372,20 @@ bool Mp4Writer::writeAudio(AVFrame* frame) {
 
 bool Mp4Writer::close() {
     if (!muxer_) return false;
-    bool written = av_write_trailer(muxer_.get()) >= 0;
-    release();  // closes the file
-    std::error_code error;
-    std::filesystem::rename(tempPath_, outputPath_, error);  // replaces an existing file at once
-    return written && !error;
+    bool finished = finishFile();
+    release();
+    if (!finished) return false;
+    int result = RenameOutputFile(tempPath_, outputPath_);  // replaces an existing file at once
+    if (result < 0) {
+        failWithErrno(result);
+        return false;
+    }
+    createdTempFile_ = false;
+    return true;
+}
+
+void Mp4Writer::discard() {
+    release();
+    if (createdTempFile_) RemoveOutputFile(tempPath_);
+    createdTempFile_ = false;
 }

@@ -1,17 +1,31 @@
 #pragma once
 // Writes decoded frames into an MP4 file with at most one H.264 and one AAC stream. The file
-// is written under a temporary name beside the final one and renamed into place by close(),
-// so an unfinished file never carries the name the user chose.
+// is written under a temporary name beside the final one and renamed into place by a
+// successful close(), so an unfinished or failed file never carries the name the user chose
+// and never replaces a file of that name.
 #include <cstdint>  // before the framework's headers, which need UINT64_C in C++
 extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
+
+class OutputFile;
+
+// Why a writer stopped writing.
+enum class WriteError {
+    kNone = 0,        // all written so far
+    kCannotCreate,    // the temporary file could not be made (folder missing, read-only)
+    kDiskFull,        // no space left on the device
+    kFileTooLarge,    // the file reached a size limit of the system
+    kWriteFailed,     // any other write error of the file
+    kEncoderFailed,   // an encoder or the muxer refused the data
+};
 
 // Used by one thread at a time: construct, setVideo and/or setAudio, open, any interleaving
 // of writeVideo and writeAudio, close.
@@ -30,9 +44,18 @@ public:
     // Before open: an audio stream in this format (AAC takes planar float), bitRate in bit/s.
     void setAudio(const AudioParams& audio, int bitRate);
 
-    // Creates the streams, encoders and the temporary file and writes the header.
+    // Before open: a fragmented file (a fragment at least every second, each put on the
+    // disk as it completes), so that what was written stays playable after a crash, a
+    // power cut or a full disk.
+    void setFragmented(bool fragmented) { fragmented_ = fragmented; }
+
+    // Creates the streams, encoders and the temporary file and writes the header. The
+    // temporary name is claimed exclusively: when the usual one is taken (another writer,
+    // a file left by a crash) a number is added.
     bool open();
     bool isOpen() const { return muxer_ != nullptr; }
+    // The first error that stopped writing; once set, every write and close fails.
+    WriteError error() const { return error_; }
 
     // Encodes one YUV 4:2:0 frame of the configured size with a timestamp in
     // videoTimeBase() units. A frame whose timestamp is negative or not above the last one
@@ -48,10 +71,15 @@ public:
     bool writeAudio(AVFrame* frame);
 
     // Finishes the file and renames it to the output path, replacing a file of that name.
-    // False when the file stays under tempPath() (or was never opened).
+    // False when the file stays under tempPath() (or was never opened): after a write
+    // error the output path is left alone.
     bool close();
+    // Ends the writer and removes the temporary file it created; the output path is never
+    // touched. For work that was cancelled or failed.
+    void discard();
 
     const std::string& outputPath() const { return outputPath_; }
+    // The file being written; the usual temporary name until open() claims one.
     const std::string& tempPath() const { return tempPath_; }
     // The video stream's time base as the muxer settled it; valid while open.
     AVRational videoTimeBase() const;
@@ -62,13 +90,25 @@ private:
     bool addVideoStream();
     bool addAudioStream();
     bool openFile();
+    bool createTempFile();
+    bool finishFile();
     void release();
+    void fail(WriteError error);
+    void failWithErrno(int negativeErrno);
+    static int writeToFile(void* opaque, uint8_t* data, int size);
+    static int64_t seekInFile(void* opaque, int64_t offset, int whence);
     // Every packet the frame releases gets the timestamp and duration (stream time base).
     bool encodeAndWrite(AVPacket* packet, AVFrame* frame, int64_t timestamp, int64_t duration,
                         AVCodecContext* encoder, int streamIndex);
 
     std::string outputPath_;
     std::string tempPath_;
+    std::unique_ptr<OutputFile> file_;  // open from open() to close()
+    IoContextPtr io_;                  // writes into file_
+    bool createdTempFile_ = false;     // tempPath_ is ours to remove
+    bool fragmented_ = false;
+    int64_t lastSyncUs_ = 0;           // when the fragmented file was last put on the disk
+    WriteError error_ = WriteError::kNone;
     OutputContextPtr muxer_;
     std::optional<VideoParams> video_;
     CodecContextPtr videoEncoder_;

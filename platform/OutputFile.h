@@ -1,0 +1,39 @@
+#pragma once
+// A file the engine writes through a descriptor of its own: the name is claimed
+// exclusively (two writers never share a file, and an earlier file is never overwritten),
+// every write error is seen (a full disk, a size limit), and the data can be put on the
+// disk while the file grows.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates `path`, which must not exist. 0, or the negative errno (-EEXIST when taken).
+    int create(const std::string& path);
+    bool isOpen() const { return fd_ >= 0; }
+    // Writes all of it. 0, or the negative errno.
+    int write(const uint8_t* data, size_t size);
+    // lseek; the new offset, or the negative errno.
+    int64_t seek(int64_t offset, int whence);
+    int64_t size() const;
+    // Puts the data written so far on the disk. 0, or the negative errno.
+    int sync();
+    // 0, or the negative errno of the close (a delayed write error shows up here).
+    int close();
+
+private:
+    int fd_ = -1;
+};
+
+// Removes a file; true when it is gone (or was never there).
+bool RemoveOutputFile(const std::string& path);
+// Renames, replacing `to` when it exists. 0, or the negative errno.
+int RenameOutputFile(const std::string& from, const std::string& to);
+// Renames without replacing: fails with -EEXIST when `to` exists. 0, or the negative errno.
+int RenameOutputFileNoReplace(const std::string& from, const std::string& to);
