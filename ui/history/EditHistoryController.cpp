@@ -1,0 +1,32 @@
+#include "ui/history/EditHistoryController.h"
+
+#include <QAbstractButton>
+
+#include "store/DataStore.h"
+#include "store/EditHistory.h"
+#include "ui/FileDialogs.h"
+#include "ui/history/EditItemController.h"
+
+EditHistoryController::EditHistoryController(CBaseWnd* window)
+    : BaseHistoryController(window, QStringLiteral("editListView"),
+                            QStringLiteral("clearAllEditBtn")),
+      openLocalFileBtn_(TakeControl<QAbstractButton>("openLocalFileBtn")),
+      receiver_(EditHistoryChanged, [this] { refresh(); }) {}
+
+int EditHistoryController::recordCount() const {
+    return int(DataStore::instance().editHistory().Items.size());
+}
+
+std::unique_ptr<HistoryItemController> EditHistoryController::createRow() {
+    return std::make_unique<EditItemController>(window(), this);
+}
+
+bool EditHistoryController::OnClick(TNotifyUI& msg) {
+    if (msg.pSender == openLocalFileBtn_ && openLocalFileBtn_) onOpenLocalFile();
+    return BaseHistoryController::OnClick(msg);
+}
+
+void EditHistoryController::onOpenLocalFile() {
+    std::optional<std::string> path = ChooseFile(window(), kVideoFileFilter);
+    if (!path) return;
+}

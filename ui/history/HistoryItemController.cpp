@@ -1,0 +1,393 @@
+#include "ui/history/HistoryItemController.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLayout>
+#include <filesystem>
+
+#include "core/BroadcastCenter.h"
+#include "editor/EditTaskList.h"
+#include "net/LoginInfo.h"
+#include "net/UploadManager.h"
+#include "ui/CMyProgressUI.h"
+#include "ui/FileDialogs.h"
+#include "ui/history/BaseHistoryController.h"
+#include "ui/history/CoverMaker.h"
+#include "ui/toolkit/BkImagePainter.h"
+#include "ui/toolkit/MessageBox.h"
+#include "ui/toolkit/SkinLoader.h"
+
+namespace {
+
+const QString kProductTitle = QStringLiteral("Quillcast");
+const QSize kCoverSize(156, 100);
+const char kMissingSourceImage[] = "file='main/nofile2.png'";
+
+// Colours of the status label and the state tip (ARGB).
+const QColor kStatusColour(0x28, 0x28, 0x28);
+const QColor kFailedColour(0xE6, 0x00, 0x00);
+const QColor kGeneratedColour(0xF3, 0x98, 0x00);
+const QColor kStoredColour(0x32, 0xB1, 0x6C);
+
+struct StatusTexts {
+    const char* upload;
+    const char* generation;
+};
+
+StatusTexts StatusLabelFor(int status) {
+    switch (status) {
+    case kTaskPaused: return {"暂停上传", "暂停编码"};
+    case kTaskCompleted: return {"上传完成", "编码完成"};
+    case kTaskFailed: return {"上传失败", "编码出错"};
+    default: return {"上传进度", "编码进度"};
+    }
+}
+
+void SetTextColour(QLabel* label, const QColor& colour) {
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+}  // namespace
+
+template <class T>
+T* HistoryItemController::Control(const char* name) {
+    T* control = root_ ? root_->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    if (control) Tag(control);
+    return control;
+}
+
+HistoryItemController::HistoryItemController(CBaseWnd* window, BaseHistoryController* list)
+    : BaseController(window),
+      list_(list),
+      root_(LoadSkin(QStringLiteral("edit_list_item.xml"), nullptr)),
+      cover_(Control("cover")),
+      editTip_(Control<QLabel>("editTip")),
+      nameContainer_(Control("nameContainer")),
+      fileNameLabel_(Control<QLabel>("fileNameLabel")),
+      openDirBtn_(Control<QAbstractButton>("openDirBtn")),
+      timeLabel_(Control<QLabel>("timeLabel")),
+      uploadBtn_(Control<QAbstractButton>("uploadBtn")),
+      generateBtn_(Control<QAbstractButton>("generateBtn")),
+      statusContainer_(Control("statusContainer")),
+      statusLabel_(Control<QLabel>("statusLabel")),
+      progress_(Control<CMyProgressUI>("progress")),
+      progressLabel_(Control<QLabel>("progressLabel")),
+      resumeBtn_(Control<QAbstractButton>("resumeBtn")),
+      pauseBtn_(Control<QAbstractButton>("pauseBtn")),
+      cancelBtn_(Control<QAbstractButton>("cancelBtn")),
+      editBtn_(Control<QAbstractButton>("editBtn")),
+      deleteItemBtn_(Control<QAbstractButton>("deleteItemBtn")),
+      uploadRelay_([this](TaskEvent event, const std::string& text) {
+                       onTaskEvent(TaskKind::Upload, event, text);
+                   },
+                   [this](long long value) { onTaskProgress(TaskKind::Upload, value); }),
+      generationRelay_([this](TaskEvent event, const std::string& text) {
+                           onTaskEvent(TaskKind::Generation, event, text);
+                       },
+                       [this](long long value) { onTaskProgress(TaskKind::Generation, value); }) {
+    // The cover's own background shows around pictures of another shape.
+    cover_->setAutoFillBackground(true);
+    QPalette palette = cover_->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    cover_->setPalette(palette);
+}
+
+HistoryItemController::~HistoryItemController() {
+    uploadRelay_.detach();
+    generationRelay_.detach();
+    if (root_) root_->deleteLater();
+}
+
+void HistoryItemController::retire() {
+    uploadRelay_.detach();
+    generationRelay_.detach();
+    if (!root_) return;
+    root_->hide();
+    root_->deleteLater();
+    root_ = nullptr;
+}
+
+// Binding: stop listening to what the row showed, then cover, state tip, texts, tasks.
+void HistoryItemController::bindItem(int index) {
+    index_ = index;
+    uploadRelay_.detach();
+    generationRelay_.detach();
+    uploadTask_ = nullptr;
+    generationTask_ = nullptr;
+    showCover();
+    showStateTip();
+    fileNameLabel_->setText(QString::fromStdString(nameText()));
+    timeLabel_->setText(QString::fromStdString(timeText()));
+    nameContainer_->layout()->invalidate();
+    showTasks();
+}
+
+void HistoryItemController::showCover() {
+    const std::string source = sourcePath();
+    const std::string cover = coverPath();
+    ForgetCover(cover_);
+    if (!source.empty() && !FileExists(source)) {
+        BkImagePainter::Set(cover_, QString::fromLatin1(kMissingSourceImage));
+    } else if (cover.empty()) {
+        BkImagePainter::Set(cover_, QString());
+    } else if (!FileExists(cover)) {
+        BkImagePainter::Set(cover_, QString());
+        RequestCoverWhenDrawn(cover_, source, cover, kCoverSize);
+    } else {
+        BkImagePainter::Set(cover_, CoverImageDescription(cover));
+    }
+}
+
+void HistoryItemController::showStateTip() {
+    if (!showsStateTip()) {
+        editTip_->hide();
+        editBtn_->show();
+        return;
+    }
+    const bool generated = isGenerated();
+    editTip_->setText(generated ? QStringLiteral("已生成") : QStringLiteral("已暂存"));
+    SetTextColour(editTip_, generated ? kGeneratedColour : kStoredColour);
+    editTip_->show();
+    editBtn_->setVisible(!generated);
+}
+
+void HistoryItemController::showTasks() {
+    const TaskKind kind = isGenerated() ? TaskKind::Upload : TaskKind::Generation;
+    AsynTask<long long>* task = nullptr;
+    if (kind == TaskKind::Upload) {
+        uploadTask_ = findUploadTask();
+        task = uploadTask_;
+        if (uploadTask_) total_ = uploadTask_->fileSize();
+    } else {
+        generationTask_ = findGenerationTask();
+        task = generationTask_;
+        if (generationTask_) total_ = generationTotal();
+    }
+    if (!task) {
+        showActionButton(kind);
+        return;
+    }
+    lastPercent_ = -1;
+    showTaskState(kind, task->status());
+    showPercent(kind == TaskKind::Upload ? uploadTask_->uploadedSize() : 0);
+    if (task->status() == kTaskCompleted) return;
+    (kind == TaskKind::Upload ? uploadRelay_ : generationRelay_).attach(task);
+}
+
+void HistoryItemController::showActionButton(TaskKind kind) {
+    statusContainer_->hide();
+    uploadBtn_->setVisible(kind == TaskKind::Upload);
+    generateBtn_->setVisible(kind == TaskKind::Generation);
+}
+
+void HistoryItemController::showTaskState(TaskKind kind, int status) {
+    statusKind_ = kind;
+    const bool upload = kind == TaskKind::Upload;
+    uploadBtn_->hide();
+    generateBtn_->hide();
+    statusContainer_->show();
+    const StatusTexts texts = StatusLabelFor(status);
+    statusLabel_->setText(QString::fromUtf8(upload ? texts.upload : texts.generation));
+    SetTextColour(statusLabel_, status == kTaskFailed ? kFailedColour : kStatusColour);
+    if (status != kTaskFailed) statusLabel_->setToolTip(QString());
+    // A task that never ran (or was cancelled while paused) waits to be started, as a
+    // paused one waits to be woken.
+    const bool running = status == kTaskRunning;
+    const bool done = status == kTaskCompleted;
+    pauseBtn_->setVisible(running);
+    resumeBtn_->setVisible(!running && !done);
+    cancelBtn_->setVisible(!done);
+    pauseBtn_->setToolTip(upload ? QStringLiteral("暂停上传") : QStringLiteral("暂停编码"));
+    resumeBtn_->setToolTip(upload ? QStringLiteral("继续上传") : QStringLiteral("继续编码"));
+    cancelBtn_->setToolTip(upload ? QStringLiteral("取消上传") : QStringLiteral("取消编码"));
+}
+
+void HistoryItemController::showPercent(long long progress) {
+    const int percent = total_ > 0 ? int(std::clamp<long long>(progress * 100 / total_, 0, 100)) : 0;
+    if (percent == lastPercent_) return;
+    lastPercent_ = percent;
+    progress_->setValue(percent);
+    progressLabel_->setText(QStringLiteral("%1%").arg(percent));
+}
+
+void HistoryItemController::onTaskProgress(TaskKind kind, long long value) {
+    if (kind == statusKind_) showPercent(value);
+}
+
+void HistoryItemController::onTaskEvent(TaskKind kind, TaskEvent event, const std::string& text) {
+    switch (event) {
+    case TaskEvent::Started:
+    case TaskEvent::Resumed: showTaskState(kind, kTaskRunning); break;
+    case TaskEvent::Paused: showTaskState(kind, kTaskPaused); break;
+    case TaskEvent::Failed:
+        showTaskState(kind, kTaskFailed);
+        statusLabel_->setToolTip(QString::fromStdString(text));
+        break;
+    case TaskEvent::Completed:
+        if (kind == TaskKind::Generation) {
+            onGenerationCompleted();
+        } else {
+            uploadRelay_.detach();
+            onUploaded();
+            showPercent(total_);
+            showTaskState(kind, kTaskCompleted);
+        }
+        break;
+    }
+}
+
+void HistoryItemController::onGenerationCompleted() {
+    generationRelay_.detach();
+    onGenerated();
+    EditTaskList::instance().removeTask(generationTask_);
+    showActionButton(TaskKind::Upload);
+    showStateTip();
+}
+
+bool HistoryItemController::OnClick(TNotifyUI& msg) {
+    QWidget* sender = msg.pSender;
+    if (sender == openDirBtn_) ShowInExplorer(outputPath());
+    else if (sender == generateBtn_) onGenerate();
+    else if (sender == uploadBtn_) onUpload();
+    else if (sender == resumeBtn_) onResume();
+    else if (sender == pauseBtn_) onPause();
+    else if (sender == cancelBtn_) onCancel();
+    else if (sender == editBtn_) onEdit();
+    else if (sender == deleteItemBtn_) onDelete();
+    return false;
+}
+
+int HistoryItemController::Say(const std::string& text, bool yesNo) const {
+    return ShowMessage(window(), QString::fromStdString(text), kProductTitle,
+                       yesNo ? MessageButtons::YesNo : MessageButtons::Ok);
+}
+
+UploadTask* HistoryItemController::findUploadTask() const {
+    return GetUploadManager().findTask(outputPath());
+}
+
+EditTask* HistoryItemController::startGeneration(StatusChangedListener<long long>*) {
+    return nullptr;
+}
+
+void HistoryItemController::onGenerate() {
+    EditTask* task = startGeneration(&generationRelay_);
+    if (!task) return;
+    generationRelay_.attach(task);
+    generationTask_ = task;
+    total_ = generationTotal();
+    lastPercent_ = -1;
+    showTaskState(TaskKind::Generation, kTaskRunning);
+    showPercent(0);
+    task->execute(1);
+}
+
+void HistoryItemController::onUpload() {
+    const std::string path = outputPath();
+    if (GetLoginInfo().token().empty()) {
+        Say("请先登录");
+        return;
+    }
+    if (!FileExists(path)) {
+        Say(path + "丢失，无法上传");
+        return;
+    }
+    UploadTask* task = GetUploadManager().getOrCreateTask(path);
+    uploadTask_ = task;
+    total_ = task->fileSize();
+    lastPercent_ = -1;
+    showTaskState(TaskKind::Upload, kTaskRunning);
+    showPercent(task->uploadedSize());
+    uploadRelay_.attach(task);
+    task->execute(1);
+}
+
+void HistoryItemController::onResume() {
+    AsynTask<long long>* task = nullptr;
+    if (statusKind_ == TaskKind::Upload) {
+        const std::string path = outputPath();
+        if (!FileExists(path)) {
+            Say(path + "丢失，无法上传");
+            return;
+        }
+        task = uploadTask_;
+    } else {
+        std::string missing;
+        if (!checkFiles(&missing)) {
+            Say(missing + "丢失，无法生成目标文件");
+            return;
+        }
+        task = generationTask_;
+    }
+    if (!task) return;
+    const int status = task->status();
+    if (status == kTaskNotStarted || status == kTaskFailed || status == kTaskCancelled)
+        task->execute(1);
+    else if (status == kTaskPaused)
+        task->resume();
+    if (statusKind_ == TaskKind::Upload) uploadTask_->saveTaskFile();
+}
+
+void HistoryItemController::onPause() {
+    if (statusKind_ == TaskKind::Upload && uploadTask_) {
+        uploadTask_->pause();
+        uploadTask_->saveTaskFile();
+    } else if (statusKind_ == TaskKind::Generation && generationTask_) {
+        generationTask_->pause();
+    }
+}
+
+void HistoryItemController::onCancel() {
+    if (statusKind_ == TaskKind::Generation) {
+        generationRelay_.detach();
+        EditTaskList::instance().removeTask(generationTask_);
+        showActionButton(TaskKind::Generation);
+    } else {
+        uploadRelay_.detach();
+        if (uploadTask_) GetUploadManager().removeTask(uploadTask_->id());
+        uploadTask_ = nullptr;
+        showActionButton(TaskKind::Upload);
+    }
+}
+
+void HistoryItemController::onEdit() {
+    EditTask* running = findGenerationTask();
+    if (running && (running->status() == kTaskRunning || running->status() == kTaskPaused)) {
+        if (Say("正在生成视频，是否取消生成并重新编辑？", true) != kMessageYes) return;
+        generationRelay_.detach();
+        EditTaskList::instance().removeTask(running);
+        generationTask_ = nullptr;
+        showActionButton(TaskKind::Generation);
+    }
+    std::string missing;
+    if (!checkFiles(&missing)) {
+        Say(missing + "丢失，无法编辑");
+        return;
+    }
+}
+
+void HistoryItemController::onDelete() {
+    if (Say("是否删除本条记录？", true) != kMessageYes) return;
+    deleteItem();
+    list_->removeRow(this);
+}
+
+void HistoryItemController::dropTasks() {
+    uploadRelay_.detach();
+    generationRelay_.detach();
+    if (UploadTask* upload = findUploadTask()) GetUploadManager().removeTask(upload->id());
+    EditTask* generation = findGenerationTask();
+    if (generation) EditTaskList::instance().removeTask(generation);
+    uploadTask_ = nullptr;
+    generationTask_ = nullptr;
+}
+
+void HistoryItemController::deleteItem() {
+    dropTasks();
+    deleteRecord();
+}

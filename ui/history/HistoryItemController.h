@@ -1,0 +1,126 @@
+#pragma once
+// One row of a history list, built from "edit_list_item.xml": cover, name, time, the
+// generation and upload of its file with their progress and buttons, editing, the folder and
+// deletion. The two kinds of rows (EditItemController, RecordItemController) say what the
+// row is bound to; the logic of showing and driving tasks lives here once.
+//
+// Tasks outlive rows: they belong to EditTaskList and the upload manager. A row only listens
+// (through one TaskEventRelay per task kind), and lets go when it is rebound or removed.
+// UI thread only.
+#include <QPointer>
+#include <QString>
+#include <string>
+
+#include "ui/BaseController.h"
+#include "ui/history/TaskEventRelay.h"
+
+class BaseHistoryController;
+class EditTask;
+class QAbstractButton;
+class QLabel;
+class CMyProgressUI;
+class UploadTask;
+
+class HistoryItemController : public BaseController {
+public:
+    enum class TaskKind { Upload, Generation };
+
+    // Builds the row's controls (not yet placed in a list).
+    HistoryItemController(CBaseWnd* window, BaseHistoryController* list);
+    ~HistoryItemController() override;
+
+    QWidget* root() const { return root_; }
+    int index() const { return index_; }
+    // The records above this row's were removed: its record moved up with it.
+    void setIndex(int index) { index_ = index; }
+
+    // Binds the row to the index-th record of its list and shows it. Kinds set their record
+    // first, then call this.
+    virtual void bindItem(int index);
+    // Lets go of the tasks and hands the widgets to Qt for deletion (the row may be in the
+    // middle of handling a click); the controller can be destroyed any time after.
+    void retire();
+    // What "清除记录" does after its question: stops and drops the row's tasks, deletes the
+    // record. The caller removes the row.
+    void deleteItem();
+
+    bool OnClick(TNotifyUI& msg) override;
+
+protected:
+    virtual std::string outputPath() const = 0;
+    virtual std::string nameText() const = 0;
+    virtual std::string timeText() const = 0;
+    virtual std::string sourcePath() const = 0;
+    virtual std::string coverPath() const = 0;
+    virtual UploadTask* findUploadTask() const;
+    virtual EditTask* findGenerationTask() const { return nullptr; }
+    virtual bool isGenerated() const = 0;
+    virtual bool showsStateTip() const = 0;
+    virtual void deleteRecord() = 0;
+    virtual void onGenerated() {}
+    virtual void onUploaded() = 0;
+    // True when every file the record needs exists; otherwise the first missing path.
+    virtual bool checkFiles(std::string* missing) const = 0;
+    // Generation only: starts a generation of the record, listened to by listener; null
+    // when the record cannot be generated (its reason already shown).
+    virtual EditTask* startGeneration(StatusChangedListener<long long>* listener);
+    // Generation only: the total the generation's progress counts towards, ms.
+    virtual long long generationTotal() const { return 0; }
+
+    // Shows a message box with the product title.
+    int Say(const std::string& text, bool yesNo = false) const;
+
+private:
+    template <class T = QWidget>
+    T* Control(const char* name);
+
+    void showCover();
+    void showStateTip();
+    void showTasks();
+    // The action button of a row without a task in progress.
+    void showActionButton(TaskKind kind);
+    void showTaskState(TaskKind kind, int status);
+    void showPercent(long long progress);
+    void onTaskEvent(TaskKind kind, TaskEvent event, const std::string& text);
+    void onTaskProgress(TaskKind kind, long long value);
+    void onGenerationCompleted();
+
+    void onGenerate();
+    void onUpload();
+    void onResume();
+    void onPause();
+    void onCancel();
+    void onEdit();
+    void onDelete();
+    // Stops and drops the row's generation and upload.
+    void dropTasks();
+
+    BaseHistoryController* list_;
+    QPointer<QWidget> root_;
+    QWidget* cover_;
+    QLabel* editTip_;
+    QWidget* nameContainer_;
+    QLabel* fileNameLabel_;
+    QAbstractButton* openDirBtn_;
+    QLabel* timeLabel_;
+    QAbstractButton* uploadBtn_;
+    QAbstractButton* generateBtn_;
+    QWidget* statusContainer_;
+    QLabel* statusLabel_;
+    CMyProgressUI* progress_;
+    QLabel* progressLabel_;
+    QAbstractButton* resumeBtn_;
+    QAbstractButton* pauseBtn_;
+    QAbstractButton* cancelBtn_;
+    QAbstractButton* editBtn_;
+    QAbstractButton* deleteItemBtn_;
+
+    int index_ = -1;
+    UploadTask* uploadTask_ = nullptr;      // the upload shown, or null
+    EditTask* generationTask_ = nullptr;    // the generation shown, or null
+    TaskKind statusKind_ = TaskKind::Upload;  // the task the status buttons act on
+    long long total_ = 0;                   // what 100% is: bytes, or ms of the project
+    int lastPercent_ = -1;                  // shown on the bar; -1 before the first
+    TaskEventRelay uploadRelay_;
+    TaskEventRelay generationRelay_;
+};
