@@ -1,0 +1,104 @@
+#pragma once
+// The preview's playback engine: plays a timeline with a MediaEditor, queues its pictures
+// and its sound (cut into 10 ms chunks), hands the sound to the process's AudioOutput and
+// shows each picture once the sound has reached its timestamp: the sound is the master
+// clock, pictures are never shown ahead of it and never dropped, at most one per chunk.
+// Without a sound device the output's wall clock pulls the chunks instead, so the picture
+// still moves.
+//
+// Still frames: with playback stopped, the picture under a cursor position is decoded on an
+// updater thread; a newer request wins over an older one still decoding.
+//
+// Threads: play, pause, stop and the still-frame requests on the owner's thread (the UI);
+// the MediaEditor's two pump threads deliver frames; the sound output's thread pulls
+// chunks; updater key 0 ("edit/preview") shows pictures, key 1 decodes still frames.
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/AsynUpdater.h"
+#include "editor/AudioFrameGetter.h"
+#include "editor/FrameReceiver.h"
+#include "editor/PreviewDisplay.h"
+#include "media/FFmpegPtr.h"
+#include "media/FrameQueue.h"
+#include "media/MediaParams.h"
+#include "store/EditFragment.h"
+#include "store/EditInfo.h"
+
+class AudioOutput;
+class MediaEditor;
+
+class PreviewPlayer : public FrameReceiver, public AudioFrameGetter, public AsynUpdater<int> {
+public:
+    static constexpr int kVideoQueueFrames = 20;
+    static constexpr int kProjectAudioFrames = 20;    // opened on a project
+    static constexpr int kMediaFileAudioFrames = 100;  // opened on one media file
+    static constexpr int kEndToleranceMs = 10;
+
+    // Takes a user number of the process's AudioOutput and becomes its source.
+    PreviewPlayer(PreviewDisplay* display, int audioQueueFrames);
+    // Stops playback and every thread of its own, then gives the sound output back.
+    ~PreviewPlayer() override;
+
+    // Plays the timeline (copied) from startMs; pictures are made at viewFormat.
+    void play(const EditInfo& timeline, int startMs, const VideoParams& viewFormat);
+    void stop();
+    void setPaused(bool paused) { paused_ = paused; }
+    bool isPaused() const { return paused_; }
+    // A MediaEditor is playing (paused or not).
+    bool isPlaying() const;
+    // The last chunk's end while playing, ms of the timeline.
+    int positionMs() const { return position_; }
+
+    // Stops playback and shows the picture at cursorMs: a picture file at once, a frame of
+    // a media file from the still-frame updater, black (of viewFormat's size) on no fragment.
+    void showStillFrame(const EditInfo& timeline, int cursorMs, const VideoParams& viewFormat);
+
+    // The sound output this player feeds.
+    AudioOutput* audioOutput() const { return audioOutput_; }
+
+    // FrameReceiver (pump threads).
+    void onVideoFrame(AVFrame* frame) override;
+    void onAudioFrame(AVFrame* frame) override;
+    void onPlayFinished() override {}
+    // AudioFrameGetter (sound output thread).
+    AVFrame* getAudioFrame() override;
+
+protected:
+    void update(int key) override;
+
+private:
+    void showDueFrame();
+    void decodeStillFrame();
+    void clearQueues();
+    void freeHeldFrame();
+
+    PreviewDisplay* display_;
+    AudioOutput* audioOutput_ = nullptr;
+    int audioUser_ = 0;
+
+    FrameQueue videoQueue_;
+    FrameQueue audioQueue_;
+    AudioFifoPtr rechunkFifo_;  // only the audio pump touches it
+
+    std::mutex previewLock_;  // protects editor_ and the still request; taken before the editor's locks
+    MediaEditor* editor_ = nullptr;
+    std::optional<EditFragment> stillFragment_;
+    int stillTime_ = 0;
+    std::atomic<int64_t> stillStamp_{0};
+
+    std::mutex displayLock_;  // protects heldFrame_
+    FramePtr heldFrame_;
+
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> followCursor_{false};
+    std::atomic<bool> discarding_{false};  // frames that arrive are dropped (stopping, destroying)
+    std::atomic<bool> ended_{false};
+    std::atomic<int64_t> audioClock_{INT64_MIN};
+    std::atomic<int> position_{0};
+    std::atomic<int64_t> durationMs_{0};
+};
