@@ -2,6 +2,7 @@
 
 #include "app/Folders.h"
 #include "core/Log.h"
+#include "net/ErrorText.h"
 #include "net/LoginInfo.h"
 #include "net/Md5Crypt.h"
 #include "net/PlatformApi.h"
@@ -18,6 +19,12 @@ namespace {
 constexpr int kChunkTries = 3;
 constexpr const char* kUploadFailed = "上传失败";
 constexpr const char* kOpenFailed = "打开文件失败";
+
+// "上传失败", with the platform's text for the code where it has one.
+std::string UploadFailureText(int code) {
+    std::string reason = ErrorText(code);
+    return reason.empty() ? kUploadFailed : std::string(kUploadFailed) + "：" + reason;
+}
 
 std::string TaskFilePath(int id) {
     return GetSettingDir() + "/UploadTask" + std::to_string(id) + ".xml";
@@ -132,38 +139,48 @@ void UploadTask::stopSending() {
     connection_.close();
 }
 
-void UploadTask::apply() {
+int UploadTask::applyForSlot() {
     Json::Value data;
     int code = CallPlatformApi(ApplicationRequest(filePath_, fileSize()), data,
                                DefaultPlatformEndpoint());
-    if (code != kPlatformSuccess || !data.isObject()) {
+    if (code != kPlatformSuccess) return code;
+    if (!data.isObject()) return kPlatformBadAnswer;
+    std::lock_guard lock(stateMutex_);
+    uploadId_ = JsonInt(data.get("id", Json::Value()));
+    // 64-bit: lessons over 2 GiB resume beyond INT_MAX. Trusted only within the file.
+    int64_t resumeAt = JsonInteger(data.get("upsize", Json::Value()));
+    uploadedBytes_ = std::clamp<int64_t>(resumeAt, 0, fileSizeBytes_);
+    const Json::Value& url = data.get("upurl", Json::Value());
+    uploadUrl_ = url.isString() ? url.asString() : std::string();
+    return kPlatformSuccess;
+}
+
+void UploadTask::prepareSending() {
+    movesWithoutProgress_ = 0;
+    const bool applied = uploadId() != 0;
+    const int64_t ours = uploadedSize();
+    int code = applyForSlot();
+    if (code != kPlatformSuccess) {
         LogWarning("net", "upload application for %s refused: %d", filePath_.c_str(), code);
-        onError(kUploadFailed);
-        return;
-    }
-    {
-        std::lock_guard lock(stateMutex_);
-        uploadId_ = JsonInt(data.get("id", Json::Value()));
-        // The platform's resume point, trusted only within the file.
-        int64_t resumeAt = JsonInt(data.get("upsize", Json::Value()));
-        uploadedBytes_ = std::clamp<int64_t>(resumeAt, 0, fileSizeBytes_);
-        const Json::Value& url = data.get("upurl", Json::Value());
-        uploadUrl_ = url.isString() ? url.asString() : std::string();
+        // A task that applied before still has a place to send to; its first chunk will
+        // tell whether the platform agrees.
+        if (!applied) {
+            onError(UploadFailureText(code).c_str());
+            return;
+        }
     }
     if (!openMapping()) {
         onError(kOpenFailed);
         return;
     }
+    int64_t theirs = uploadedSize();
+    if (theirs != ours) publishProgress(theirs);
     saveTaskFile();
 }
 
 void UploadTask::onStart() {
     AsynTask<long long>::onStart();
-    if (uploadId() == 0) {
-        apply();
-    } else if (!openMapping()) {
-        onError(kOpenFailed);
-    }
+    prepareSending();
 }
 
 void UploadTask::onPause() {
@@ -176,18 +193,8 @@ void UploadTask::onResume() {
     // A task restored from its file (or never run) is resumed without a Looper and its
     // status was not touched by the resume: from here on it runs.
     restoreStatus(kTaskRunning);
-    if (uploadId() == 0) {
-        AsynTask<long long>::onResume();
-        apply();
-        return;
-    }
-    bool opened = openMapping();
     AsynTask<long long>::onResume();
-    if (!opened) {
-        onError(kOpenFailed);
-        return;
-    }
-    saveTaskFile();
+    prepareSending();
 }
 
 void UploadTask::onError(const char* message) {
@@ -228,36 +235,67 @@ void UploadTask::step() {
         onError(kOpenFailed);
         return;
     }
-    if (!sendChunk(view)) {
+    switch (sendChunk(view)) {
+    case ChunkOutcome::Accepted:
+    case ChunkOutcome::Moved:
+        break;
+    case ChunkOutcome::Refused:
         onError(kUploadFailed);
+        return;
+    case ChunkOutcome::Unreachable:
+        onError(UploadFailureText(kPlatformNoConnection).c_str());
         return;
     }
     view = MappedView();
     if (uploadedSize() >= total) onComplete();
 }
 
-bool UploadTask::sendChunk(const MappedView& view) {
-    int64_t offset = uploadedSize();
+UploadTask::ChunkOutcome UploadTask::sendChunk(const MappedView& view) {
+    const int64_t offset = uploadedSize();
+    const std::string checksum = checksum_.encodeBytes(view.data(), view.size());
+    bool answered = false;
     for (int attempt = 0; attempt < kChunkTries; ++attempt) {
-        std::string url = ChunkUrl(uploadUrl(), uploadId(), view.size(), offset, fileSize(),
-                                   checksum_.encodeBytes(view.data(), view.size()));
+        std::string url =
+            ChunkUrl(uploadUrl(), uploadId(), view.size(), offset, fileSize(), checksum);
         std::string response;
-        if (!connection_.post(url, view.data(), view.size(), response) ||
-            !IsChunkAccepted(response))
+        if (!connection_.post(url, view.data(), view.size(), response)) continue;
+        answered = true;
+        if (!IsChunkAccepted(response)) {
+            if (followPlatform(offset)) return ChunkOutcome::Moved;
             continue;
+        }
         int64_t uploaded;
         {
             std::lock_guard lock(stateMutex_);
             uploadedBytes_ = offset + static_cast<int64_t>(view.size());
             uploaded = uploadedBytes_;
         }
+        movesWithoutProgress_ = 0;
         publishProgress(uploaded);
         saveTaskFile();
-        return true;
+        return ChunkOutcome::Accepted;
     }
-    LogWarning("net", "chunk at %lld of %s refused %d times", static_cast<long long>(offset),
-               filePath_.c_str(), kChunkTries);
-    return false;
+    LogWarning("net", "chunk at %lld of %s not accepted in %d tries",
+               static_cast<long long>(offset), filePath_.c_str(), kChunkTries);
+    return answered ? ChunkOutcome::Refused : ChunkOutcome::Unreachable;
+}
+
+bool UploadTask::followPlatform(int64_t ourOffset) {
+    if (movesWithoutProgress_ >= kChunkTries) return false;
+    int code = applyForSlot();
+    if (code != kPlatformSuccess) {
+        LogWarning("net", "asking where the upload of %s stands failed: %d", filePath_.c_str(),
+                   code);
+        return false;
+    }
+    int64_t theirs = uploadedSize();
+    if (theirs == ourOffset) return false;
+    ++movesWithoutProgress_;
+    LogInfo("net", "upload of %s continues at %lld where the platform stands (not %lld)",
+            filePath_.c_str(), static_cast<long long>(theirs), static_cast<long long>(ourOffset));
+    publishProgress(theirs);
+    saveTaskFile();
+    return true;
 }
 
 void UploadTask::discard(std::function<void()> stopped) {

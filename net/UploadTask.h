@@ -2,8 +2,13 @@
 // One resumable upload of a file to the course platform. The task first applies for an
 // upload slot ("applyAddFileResource"), then sends the file in chunks of one mapping
 // granularity (64 KiB), each with its MD5, from read-only mapped views: the file is never
-// read into memory. After every accepted chunk the state goes to "UploadTask<id>.xml", so
-// a crash sends at most one chunk again and a restart resumes where the platform stopped.
+// read into memory. After every accepted chunk the state goes to "UploadTask<id>.xml".
+//
+// The platform holds the truth about what it stored: a crash between its acceptance and our
+// write leaves the task file one chunk behind, and a platform may refuse a chunk at any
+// offset but the one it expects. So before the first chunk of every start or resume, and
+// whenever a chunk is refused, the task applies again for the same file; the answer's
+// "upsize" is where the platform stands, and sending continues from there.
 //
 // Threads: step and the hooks run on the task's Looper thread ("net/upload"); pause, resume,
 // cancel and saveTaskFile come from the UI thread.
@@ -51,9 +56,24 @@ protected:
     void onComplete() override;
 
 private:
+    enum class ChunkOutcome {
+        Accepted,     // the platform took the chunk
+        Moved,        // the platform stands elsewhere; uploadedSize now says where
+        Refused,      // refused on every try
+        Unreachable,  // no try got an answer
+    };
+
     void load();
-    void apply();
-    bool sendChunk(const MappedView& view);
+    // Applies for the upload (again, for a task that has an id): on success takes the
+    // platform's id, chunk URL and stored bytes. Returns the platform's result code.
+    int applyForSlot();
+    // Start and resume: learn where the platform stands, then open the file; reports a
+    // failure through onError. Looper thread.
+    void prepareSending();
+    ChunkOutcome sendChunk(const MappedView& view);
+    // After a refusal: true when the platform stands at another offset than ours (the task
+    // has moved there).
+    bool followPlatform(int64_t ourOffset);
     void closeMapping();
     // Closes the mapping and the kept connection when the task stops sending.
     void stopSending();
@@ -69,6 +89,10 @@ private:
     int64_t uploadedBytes_ = 0;      // accepted so far; the next chunk starts here
     bool discarded_ = false;
     std::function<void()> stopped_;  // set once by discard, before the stop
+
+    // Moves to the platform's offset since the last accepted chunk (Looper thread only): a
+    // platform that keeps naming other offsets without taking a chunk fails the task.
+    int movesWithoutProgress_ = 0;
 
     MappedFile mapping_;  // open while the task can send; Looper thread only
     size_t chunkBytes_ = 0;

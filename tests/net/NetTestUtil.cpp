@@ -1,12 +1,15 @@
 #include "tests/net/NetTestUtil.h"
 
+#include "app/Folders.h"
 #include "net/PlatformApi.h"
+#include "store/XmlStore.h"
 #include "tests/support/TestEnv.h"
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
+#include <thread>
 
 LocalPlatform::LocalPlatform() : server(TestDir() + "/platform") {
     server.addAccount(kTestAccount, kTestPassword, kTestUserId, kTestDisplayName);
@@ -32,6 +35,45 @@ std::string Md5Of(const std::string& bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::string out = CaptureShell("md5sum '" + path + "'");
     return out.substr(0, out.find(' '));
+}
+
+TaskFile ReadTaskFile(const std::string& path) {
+    TaskFile file;
+    tinyxml2::XMLDocument document;
+    const tinyxml2::XMLElement* root = XmlLoadRoot(document, path);
+    XmlReadInt(file.uploadId, root, "UploadID");
+    XmlReadString(file.uploadUrl, root, "UploadUrl");
+    XmlReadInt64(file.fileSize, root, "FileSize");
+    XmlReadInt64(file.uploadedSize, root, "UploadedSize");
+    XmlReadInt(file.status, root, "Status");
+    return file;
+}
+
+void WriteTaskFile(int id, const std::string& fields) {
+    std::ofstream(GetSettingDir() + "/UploadTask" + std::to_string(id) + ".xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TaskInfo>" << fields << "</TaskInfo>\n";
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+size_t AcceptedChunks(const PlatformServer& server) {
+    size_t accepted = 0;
+    for (const auto& chunk : server.chunkRequests()) accepted += chunk.accepted;
+    return accepted;
+}
+
+size_t Applications(const PlatformServer& server) {
+    auto requests = server.apiRequests();
+    return std::count_if(requests.begin(), requests.end(), [](const auto& request) {
+        return request.json.isObject() && request.json["func"] == "applyAddFileResource";
+    });
 }
 
 void TaskWatcher::add(const std::string& event) {

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +28,27 @@ std::string MakeTestFile(const std::string& name, int64_t size, uint32_t seed = 
 std::string ReadWholeFile(const std::string& path);
 // MD5 of the bytes (lower-case hex), through the md5sum command: independent of our code.
 std::string Md5Of(const std::string& bytes);
+
+constexpr int64_t kChunk = 65536;
+
+// The fields of an "UploadTask<id>.xml" as stored.
+struct TaskFile {
+    int uploadId = 0;
+    std::string uploadUrl;
+    int64_t fileSize = 0;
+    int64_t uploadedSize = 0;
+    int status = -1;
+};
+TaskFile ReadTaskFile(const std::string& path);
+// Writes GetSettingDir()/UploadTask<id>.xml with these fields inside "TaskInfo".
+void WriteTaskFile(int id, const std::string& fields);
+
+// Polls the condition every 2 ms; false after the time-out.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// From the server's log: chunks accepted, applications made.
+size_t AcceptedChunks(const PlatformServer& server);
+size_t Applications(const PlatformServer& server);
 
 // Records what a task reports and lets a test wait for it.
 class TaskWatcher : public StatusChangedListener<long long> {

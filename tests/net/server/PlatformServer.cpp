@@ -177,9 +177,33 @@ void PlatformServer::refuseChunkAt(int64_t offset, int times) {
     refusals_ = times;
 }
 
+void PlatformServer::loseChunkAnswerAt(int64_t offset) {
+    std::lock_guard lock(mutex_);
+    lostAnswerOffset_ = offset;
+}
+
+void PlatformServer::setChunkOffsets(ChunkOffsets offsets) {
+    std::lock_guard lock(mutex_);
+    chunkOffsets_ = offsets;
+}
+
 void PlatformServer::setChunkDelayMs(int delayMs) {
     std::lock_guard lock(mutex_);
     chunkDelayMs_ = delayMs;
+}
+
+void PlatformServer::setApiDelayMs(int delayMs) {
+    std::lock_guard lock(mutex_);
+    apiDelayMs_ = delayMs;
+}
+
+void PlatformServer::presetUpload(const std::string& filePath, int64_t size, int64_t storedBytes) {
+    std::lock_guard lock(mutex_);
+    uploadFor(filePath, size).stored = storedBytes;
+}
+
+void PlatformServer::Delay(int delayMs) {
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
 }
 
 std::vector<PlatformServer::ApiRequest> PlatformServer::apiRequests() const {
@@ -222,6 +246,12 @@ bool PlatformServer::tokenValid(const std::string& token) const {
 
 void PlatformServer::handleApi(const httplib::Request& request, const std::string& body,
                                httplib::Response& response) {
+    int delayMs;
+    {
+        std::lock_guard lock(mutex_);
+        delayMs = apiDelayMs_;
+    }
+    Delay(delayMs);
     ApiRequest record;
     record.target = request.target;
     record.body = body;
@@ -284,23 +314,25 @@ Json::Value PlatformServer::apply(const Json::Value& data) {
     if (!data["file_name"].isString() || !data["file_path"].isString() ||
         !data["file_size"].isIntegral() || !data["file_date"].isIntegral())
         return Answer(1001);
-    std::string filePath = data["file_path"].asString();
-    auto upload = std::find_if(uploads_.begin(), uploads_.end(),
-                               [&](const Upload& u) { return u.filePath == filePath; });
-    if (upload == uploads_.end()) {
-        Upload created;
-        created.id = static_cast<int>(uploads_.size()) + 501;
-        created.filePath = filePath;
-        created.size = data["file_size"].asInt64();
-        uploads_.push_back(created);
-        upload = uploads_.end() - 1;
-        std::ofstream(storedFilePath(created.id), std::ios::binary | std::ios::trunc);
-    }
+    const Upload& upload = uploadFor(data["file_path"].asString(), data["file_size"].asInt64());
     Json::Value answer(Json::objectValue);
-    answer["id"] = upload->id;
-    answer["upsize"] = std::to_string(upload->stored);  // a string of digits, as the platform may
+    answer["id"] = upload.id;
+    answer["upsize"] = std::to_string(upload.stored);  // a string of digits, as the platform may
     answer["upurl"] = baseUrl() + "/Upload/chunk.php?act=upload";
     return Answer(100000, answer);
+}
+
+PlatformServer::Upload& PlatformServer::uploadFor(const std::string& filePath, int64_t size) {
+    auto upload = std::find_if(uploads_.begin(), uploads_.end(),
+                               [&](const Upload& u) { return u.filePath == filePath; });
+    if (upload != uploads_.end()) return *upload;
+    Upload created;
+    created.id = static_cast<int>(uploads_.size()) + 501;
+    created.filePath = filePath;
+    created.size = size;
+    std::ofstream(storedFilePath(created.id), std::ios::binary | std::ios::trunc);
+    uploads_.push_back(created);
+    return uploads_.back();
 }
 
 void PlatformServer::handleChunk(const httplib::Request& request, const std::string& body,
@@ -321,7 +353,7 @@ void PlatformServer::handleChunk(const httplib::Request& request, const std::str
         std::lock_guard lock(mutex_);
         delayMs = chunkDelayMs_;
     }
-    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    Delay(delayMs);
 
     std::lock_guard lock(mutex_);
     auto upload = std::find_if(uploads_.begin(), uploads_.end(),
@@ -329,9 +361,11 @@ void PlatformServer::handleChunk(const httplib::Request& request, const std::str
     bool lengthOk = record.len.size() > 1 && record.len.back() == 'l' &&
                     ToInt64(record.len.substr(0, record.len.size() - 1)) ==
                         static_cast<int64_t>(body.size());
-    // A resend after a crash may repeat the last stored chunk; a gap is refused.
-    record.accepted = upload != uploads_.end() && lengthOk && record.offset >= 0 &&
-                      record.offset <= upload->stored && record.size == upload->size &&
+    // A gap is always refused; a repeat of stored bytes only where the platform takes them.
+    bool offsetOk = upload != uploads_.end() && record.offset >= 0 &&
+                    (chunkOffsets_ == ChunkOffsets::Expected ? record.offset == upload->stored
+                                                             : record.offset <= upload->stored);
+    record.accepted = offsetOk && lengthOk && record.size == upload->size &&
                       record.offset + static_cast<int64_t>(body.size()) <= upload->size &&
                       record.md5 == Md5Hex(body);
     if (record.accepted && record.offset == refusedOffset_ && refusals_ > 0) {
@@ -346,6 +380,10 @@ void PlatformServer::handleChunk(const httplib::Request& request, const std::str
         out.write(body.data(), static_cast<std::streamsize>(body.size()));
         upload->stored =
             std::max(upload->stored, record.offset + static_cast<int64_t>(body.size()));
+        if (record.offset == lostAnswerOffset_) {
+            lostAnswerOffset_ = -1;
+            record.accepted = false;  // stored, but the client hears a refusal
+        }
     }
     chunkRequests_.push_back(record);
     response.set_content(record.accepted ? "{\"status\":true}" : "{\"status\":false}",

@@ -4,6 +4,10 @@
 // applyAddFileResource), plain JSON chunk answers at "/Upload/chunk.php", and a
 // "/raw" endpoint that swallows any body (for comparing with a one-request POST).
 // Every request is recorded; chunk bodies are written to files under a folder.
+//
+// Platforms differ in which chunk offsets they take: some accept a repeat of chunks they
+// already stored (a resend after a crash), others only the offset they expect next. The
+// server does either (ChunkOffsets), so that the client is tested against both.
 #include <json/value.h>
 
 #include <cstdint>
@@ -21,6 +25,10 @@ struct Response;
 
 class PlatformServer {
 public:
+    enum class ChunkOffsets {
+        UpToStored,  // any offset up to the bytes stored: repeats are written again
+        Expected,    // only the offset right after the stored bytes
+    };
     struct ApiRequest {
         std::string target;  // path and query
         std::string body;    // as received (Base64)
@@ -59,8 +67,18 @@ public:
     void answerRaw(const std::string& body);
     // The next `times` chunks sent at this offset are answered {"status":false} and not stored.
     void refuseChunkAt(int64_t offset, int times);
-    // Each chunk answer waits this long (to catch an upload in the middle).
+    // The next chunk at this offset is stored but answered {"status":false}, as when the
+    // platform's acknowledgement is lost on the way.
+    void loseChunkAnswerAt(int64_t offset);
+    void setChunkOffsets(ChunkOffsets offsets);
+    // Each chunk answer waits this long (to catch an upload in the middle, or to stand for
+    // the round trip to a distant platform).
     void setChunkDelayMs(int delayMs);
+    // Each API answer (login, application) waits this long.
+    void setApiDelayMs(int delayMs);
+    // The platform already holds `storedBytes` of the file at filePath (of `size` bytes):
+    // its application answers with that "upsize". Nothing is written to the stored file.
+    void presetUpload(const std::string& filePath, int64_t size, int64_t storedBytes);
 
     std::vector<ApiRequest> apiRequests() const;
     std::vector<ChunkRequest> chunkRequests() const;
@@ -86,6 +104,9 @@ private:
     Json::Value login(const Json::Value& data);
     Json::Value apply(const Json::Value& data);
     bool tokenValid(const std::string& token) const;
+    // The upload for the file, created (with an empty stored file) when there is none.
+    Upload& uploadFor(const std::string& filePath, int64_t size);
+    static void Delay(int delayMs);
 
     std::string storageDir_;
     std::unique_ptr<httplib::Server> server_;
@@ -105,7 +126,10 @@ private:
     std::vector<std::string> rawAnswers_;
     int64_t refusedOffset_ = -1;
     int refusals_ = 0;
+    int64_t lostAnswerOffset_ = -1;
+    ChunkOffsets chunkOffsets_ = ChunkOffsets::UpToStored;
     int chunkDelayMs_ = 0;
+    int apiDelayMs_ = 0;
     std::vector<ApiRequest> apiRequests_;
     std::vector<ChunkRequest> chunkRequests_;
     std::vector<Upload> uploads_;
