@@ -1,6 +1,7 @@
 #include "media/AudioResampler.h"
 
 extern "C" {
+#include <libavfilter/buffersink.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
@@ -39,6 +40,11 @@ AudioResampler::AudioResampler(const AudioParams& input, const AudioParams& outp
     build(makeDescription());
 }
 
+AVRational AudioResampler::outputTimeBase() const {
+    if (!ready() || !sink()) return {1, output_.sampleRate > 0 ? output_.sampleRate : 1};
+    return av_buffersink_get_time_base(sink());
+}
+
 std::string AudioResampler::makeDescription() const {
     char description[128];
     snprintf(description, sizeof description, "aresample=%d,aformat=sample_fmts=%s:channel_layouts=%s",
@@ -74,7 +80,9 @@ bool AudioResampler::createSink(AVFilterContext** slot, AVFilterGraph* graph, in
 
 bool AudioResampler::createSource(AVFilterContext** slot, AVFilterGraph* graph, int) {
     char arguments[512];
-    snprintf(arguments, sizeof arguments, "sample_rate=%d:sample_fmt=%s:channel_layout=0x%" PRIx64,
+    // Every reader and capturer stamps frames in milliseconds.
+    snprintf(arguments, sizeof arguments,
+             "sample_rate=%d:sample_fmt=%s:channel_layout=0x%" PRIx64 ":time_base=1/1000",
              input_.sampleRate, SampleFormatName(input_.sampleFormat), DefaultLayoutMask(input_.channels));
     sourceArguments_ = arguments;
     int result = avfilter_graph_create_filter(slot, avfilter_get_by_name("abuffer"), "in", arguments,

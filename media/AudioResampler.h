@@ -1,6 +1,7 @@
 #pragma once
 // Converts sound between sample rates, sample formats and channel counts (default layout
-// of each count).
+// of each count). Frames go in with pts in milliseconds and come out with pts in
+// outputTimeBase() (one tick per output sample), the resampler's delay accounted for.
 #include "media/FFmpegFilter.h"
 #include "media/MediaParams.h"
 
@@ -10,7 +11,9 @@ public:
 
     const AudioParams& input() const { return input_; }
     const AudioParams& output() const { return output_; }
-    // The arguments of the "abuffer" input, e.g. "sample_rate=48000:sample_fmt=s16:channel_layout=0x4".
+    AVRational outputTimeBase() const;
+    // The arguments of the "abuffer" input, e.g.
+    // "sample_rate=48000:sample_fmt=s16:channel_layout=0x4:time_base=1/1000".
     const std::string& sourceArguments() const { return sourceArguments_; }
 
 protected:

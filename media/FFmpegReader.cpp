@@ -10,6 +10,7 @@ extern "C" {
 #include <utility>
 
 #include "media/FrameHelpers.h"
+#include "media/FrameRotator.h"
 #include "store/VideoInfo.h"
 
 namespace {
@@ -82,15 +83,19 @@ bool FFmpegReader::openDecoders() {
     for (unsigned i = 0; i < formatContext_->nb_streams; ++i) {
         const AVStream* stream = formatContext_->streams[i];
         timeBases_.push_back(stream->time_base);
+        rotations_.push_back(stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? DisplayRotation(stream) : 0);
+        rotators_.emplace_back();
         // Subtitle decoders abort inside the frame-decoding calls, so only pictures and
         // sound get one; other streams are skipped like streams without a decoder.
         AVMediaType type = stream->codecpar->codec_type;
         bool decodable = type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO;
         const AVCodec* codec = decodable ? avcodec_find_decoder(stream->codecpar->codec_id) : nullptr;
         CodecContextPtr context(codec ? avcodec_alloc_context3(codec) : nullptr);
-        if (context && (avcodec_parameters_to_context(context.get(), stream->codecpar) < 0 ||
-                        OpenCodec(context.get(), codec, nullptr) < 0))
-            context.reset();
+        if (context && avcodec_parameters_to_context(context.get(), stream->codecpar) < 0) context.reset();
+        // With the packets' time base the decoder moves timestamps past the samples it
+        // skips (encoder priming of MP3, Opus, AAC), so sound is not read early.
+        if (context) context->pkt_timebase = stream->time_base;
+        if (context && OpenCodec(context.get(), codec, nullptr) < 0) context.reset();
         decoders_.push_back(std::move(context));
     }
     packet_.reset(av_packet_alloc());
@@ -100,6 +105,8 @@ bool FFmpegReader::openDecoders() {
 void FFmpegReader::close() {
     decoders_.clear();  // avcodec_free_context closes an open decoder first
     timeBases_.clear();
+    rotations_.clear();
+    rotators_.clear();
     formatContext_.reset();
     packet_.reset();
     needPacket_ = true;
@@ -141,10 +148,25 @@ int FFmpegReader::readFrame(AVFrame* frame) {
     return finishFrame(frame);
 }
 
-int FFmpegReader::finishFrame(AVFrame* frame) const {
+int FFmpegReader::rotation(int streamIndex) const {
+    if (streamIndex < 0 || streamIndex >= static_cast<int>(rotations_.size())) return 0;
+    return rotations_[streamIndex];
+}
+
+int FFmpegReader::finishFrame(AVFrame* frame) {
     if (frame->pts != AV_NOPTS_VALUE)
         frame->pts = av_rescale_q(frame->pts, timeBases_[currentStream_], kMillisecond);
+    if (frame->width > 0 && rotations_[currentStream_] != 0) turnUpright(frame);
     return currentStream_;
+}
+
+void FFmpegReader::turnUpright(AVFrame* frame) {
+    const VideoParams input{frame->width, frame->height, static_cast<AVPixelFormat>(frame->format)};
+    auto& rotator = rotators_[currentStream_];
+    const bool fits = rotator && rotator->input().width == input.width &&
+                      rotator->input().height == input.height && rotator->input().pixelFormat == input.pixelFormat;
+    if (!fits) rotator = std::make_unique<FrameRotator>(input, rotations_[currentStream_]);
+    if (!rotator->ready() || !rotator->rotate(frame)) rotator.reset();  // shown as stored
 }
 
 int FFmpegReader::drainFrame(AVFrame* frame) {

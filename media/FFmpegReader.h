@@ -16,6 +16,8 @@ struct VideoInfo;
 
 // Used by one thread at a time. Owns its demuxer, decoders and packet, never the frames
 // it fills or returns.
+class FrameRotator;
+
 class FFmpegReader {
 public:
     // url goes unchanged to the demuxer (UTF-8 path or device URL); a null inputFormat
@@ -34,7 +36,8 @@ public:
 
     // Fills the caller's frame with the next decoded frame of any stream with a decoder and
     // returns its stream index; pts is in milliseconds (left unset when the stream gave
-    // none), pkt_duration stays in the stream's time base. When the input ends, the frames
+    // none), pkt_duration stays in the stream's time base. Pictures of a stream shown
+    // rotated come out upright (width and height swapped for a quarter turn). When the input ends, the frames
     // the decoders still hold come out (the last pictures of a file would be lost
     // otherwise); then -1, also on a read error.
     int readFrame(AVFrame* frame);
@@ -61,6 +64,8 @@ public:
     AVCodecContext* decoder(int streamIndex) const;
     // {0, 1} outside the opened streams.
     AVRational timeBase(int streamIndex) const;
+    // Clockwise turn applied to the stream's pictures: 0, 90, 180 or 270.
+    int rotation(int streamIndex) const;
 
 protected:
     // For readers that work out their input in their own constructor body; url() stays.
@@ -70,8 +75,10 @@ protected:
 
 private:
     bool openDecoders();
-    // Converts the timestamp of a frame of currentStream_ and returns that index.
-    int finishFrame(AVFrame* frame) const;
+    // Converts the timestamp of a frame of currentStream_, turns a rotated picture upright
+    // and returns that index.
+    int finishFrame(AVFrame* frame);
+    void turnUpright(AVFrame* frame);
     // After the last packet: the next frame the decoders still hold, or -1.
     int drainFrame(AVFrame* frame);
     // Makes an audio frame whose end lies after positionMs start exactly at positionMs.
@@ -84,6 +91,8 @@ private:
     InputContextPtr formatContext_;
     std::vector<CodecContextPtr> decoders_;  // one per stream in index order, null entries allowed
     std::vector<AVRational> timeBases_;      // one per stream in index order
+    std::vector<int> rotations_;             // one per stream in index order, degrees clockwise
+    std::vector<std::unique_ptr<FrameRotator>> rotators_;  // made on the first rotated picture
     PacketPtr packet_;
     bool needPacket_ = true;  // the decoder last fed is empty: read a packet next
     AVCodecContext* currentDecoder_ = nullptr;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 
@@ -231,4 +232,55 @@ TEST(FFmpegReader, SeekLeadsLateAudioWithSilence) {
     ASSERT_TRUE(exact);
     EXPECT_EQ(exact->pts, 33);
     EXPECT_EQ(exact->nb_samples, 1024);
+}
+
+// A phone's upright video is stored on its side with a display matrix: the reader hands out
+// the picture as players show it. The matrix of the "rotate=90" tag turns the picture a
+// quarter counter-clockwise: the white bar stored along the top ends up on the left.
+TEST(FFmpegReader, TurnsRotatedPicturesUpright) {
+    RunFfmpeg("-f lavfi -i color=red:s=64x48:r=25:d=0.2,drawbox=x=0:y=0:w=64:h=12:c=white:t=fill "
+              "-c:v libx264 stored.mp4");
+    RunFfmpeg("-i stored.mp4 -c copy -metadata:s:v:0 rotate=90 turned.mp4");
+    FFmpegReader reader(TestDir() + "/turned.mp4", nullptr);
+    ASSERT_TRUE(reader.open(true));
+    const int video = reader.findStream(AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(reader.rotation(video), 270);
+    FramePtr frame(av_frame_alloc());
+    ASSERT_EQ(reader.readFrame(frame.get()), video);
+    ASSERT_EQ(frame->width, 48);
+    ASSERT_EQ(frame->height, 64);
+    EXPECT_EQ(frame->pts, 0);
+    auto luma = [&](int x, int y) { return frame->data[0][y * frame->linesize[0] + x]; };
+    EXPECT_GT(luma(4, 32), 200) << "left edge is the stored top";
+    EXPECT_LT(luma(44, 32), 120) << "right edge is red";
+}
+
+// Decoders drop the encoder's priming samples (MP3's 1105, Opus's 312); the first frame's
+// timestamp moves with them, so that sound laid out sample after sample from it puts a beep
+// 0.5 s into the sound 0.5 s after the file's start.
+TEST(FFmpegReader, SkippedPrimingSamplesMoveTimestamps) {
+    for (const char* codec : {"libmp3lame", "libopus"}) {
+        SCOPED_TRACE(codec);
+        const std::string name = std::string("beep.") + (std::string(codec) == "libopus" ? "ogg" : "mp3");
+        FFmpegReader reader(MakeMedia(name, std::string("-f lavfi -i \"aevalsrc='gte(t,0.5)*0.5*sin(2*PI*1000*t)':"
+                                                        "s=48000:d=1\" -c:a ") + codec),
+                            nullptr);
+        ASSERT_TRUE(reader.open(true));
+        const AVStream* stream = reader.formatContext()->streams[reader.findStream(AVMEDIA_TYPE_AUDIO)];
+        const int64_t startMs = stream->start_time == AV_NOPTS_VALUE
+                                    ? 0 : av_rescale_q(stream->start_time, stream->time_base, {1, 1000});
+        FramePtr frame(av_frame_alloc());
+        int64_t firstPts = AV_NOPTS_VALUE;
+        int64_t samplesBefore = 0;
+        double beepMs = -1;
+        while (beepMs < 0 && reader.readFrame(frame.get()) >= 0) {
+            if (firstPts == AV_NOPTS_VALUE) firstPts = frame->pts;
+            std::vector<float> samples = ChannelSamples(frame.get());
+            for (size_t i = 0; i < samples.size() && beepMs < 0; ++i)
+                if (std::abs(samples[i]) > 0.05) beepMs = firstPts + (samplesBefore + i) * 1000.0 / frame->sample_rate;
+            samplesBefore += frame->nb_samples;
+            av_frame_unref(frame.get());
+        }
+        EXPECT_NEAR(beepMs - startMs, 500, 2);
+    }
 }

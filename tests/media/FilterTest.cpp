@@ -92,10 +92,10 @@ TEST(AudioResampler, DescribesBothEnds) {
         const char* description;
     } cases[] = {
         {{1, 48000, AV_SAMPLE_FMT_S16}, {2, 44100, AV_SAMPLE_FMT_FLTP},
-         "sample_rate=48000:sample_fmt=s16:channel_layout=0x4",
+         "sample_rate=48000:sample_fmt=s16:channel_layout=0x4:time_base=1/1000",
          "aresample=44100,aformat=sample_fmts=fltp:channel_layouts=stereo"},
         {{6, 44100, AV_SAMPLE_FMT_FLTP}, {2, 44100, AV_SAMPLE_FMT_FLTP},
-         "sample_rate=44100:sample_fmt=fltp:channel_layout=0x3f",
+         "sample_rate=44100:sample_fmt=fltp:channel_layout=0x3f:time_base=1/1000",
          "aresample=44100,aformat=sample_fmts=fltp:channel_layouts=stereo"},
     };
     for (const Case& c : cases) {
@@ -111,11 +111,15 @@ TEST(AudioResampler, ConvertsSound) {
     AudioResampler resampler({1, 48000, AV_SAMPLE_FMT_S16}, {2, 44100, AV_SAMPLE_FMT_FLTP});
     ASSERT_TRUE(resampler.ready());
     int pulled = 0;
-    for (int i = 0; i < 10; ++i) {  // 10 × 100 ms
+    for (int i = 0; i < 10; ++i) {  // 10 × 100 ms, stamped in ms from 5 s on
         FramePtr silence(CreateSilentFrame(1, 48000, AV_SAMPLE_FMT_S16, 100));
+        silence->pts = 5000 + i * 100;
         ASSERT_TRUE(resampler.pushFrame(silence.get()));
         FramePtr out(av_frame_alloc());
         while (resampler.pullFrame(out.get())) {
+            // Times in ms are read as ms: each output frame starts where its samples were.
+            const int64_t startMs = av_rescale_q(out->pts, resampler.outputTimeBase(), {1, 1000});
+            EXPECT_NEAR(startMs, 5000 + pulled * 1000 / 44100, 2);
             EXPECT_EQ(out->format, AV_SAMPLE_FMT_FLTP);
             EXPECT_EQ(out->sample_rate, 44100);
             EXPECT_EQ(out->ch_layout.nb_channels, 2);
