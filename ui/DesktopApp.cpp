@@ -4,6 +4,7 @@
 
 #include "ui/main/CMainWnd.h"
 #include "ui/CMyProgressUI.h"
+#include "ui/editor/EditorControls.h"
 #include "ui/toolkit/ControlFactory.h"
 #include "ui/toolkit/MessageBox.h"
 #include "ui/toolkit/SkinStyle.h"
@@ -29,6 +30,7 @@ struct DesktopApp::Impl {
 void RegisterProgramControls() {
     RegisterControl(QStringLiteral("CMyProgressUI"),
                     [](QWidget* parent) { return new CMyProgressUI(parent); });
+    RegisterEditorControls();
 }
 
 DesktopApp::DesktopApp(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {

@@ -1,0 +1,8 @@
+#include "ui/editor/EditorControls.h"
+
+#include "ui/editor/CSDLPlayerViewUI.h"
+#include "ui/toolkit/ControlFactory.h"
+
+void RegisterEditorControls() {
+    RegisterControl(QStringLiteral("CSDLPlayerViewUI"), [](QWidget* parent) { return new CSDLPlayerViewUI(parent); });
+}
