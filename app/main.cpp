@@ -10,6 +10,7 @@ extern "C" {
 #include <cstdio>
 
 #include "app/Folders.h"
+#include "platform/OutputFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemPaths.h"
 #include "ui/DesktopApp.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     InitMediaFramework();
+    TreatFileSizeLimitAsWriteError();
     // SDL would otherwise turn SIGTERM into an event nobody reads, and the desktop could not
     // end the program at logout.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -37,3 +37,7 @@ bool RemoveOutputFile(const std::string& path);
 int RenameOutputFile(const std::string& from, const std::string& to);
 // Renames without replacing: fails with -EEXIST when `to` exists. 0, or the negative errno.
 int RenameOutputFileNoReplace(const std::string& from, const std::string& to);
+
+// A file reaching the system's size limit should fail its write (and be reported), not kill
+// the program with SIGXFSZ. Called once at start-up.
+void TreatFileSizeLimitAsWriteError();

@@ -1,6 +1,5 @@
 // A writer that cannot write never harms another file: not the one of the same name, not
 // another writer's.
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +7,7 @@
 
 #include "media/FrameHelpers.h"
 #include "media/Mp4Writer.h"
+#include "platform/OutputFile.h"
 #include "tests/media/MediaTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +43,7 @@ std::string ReadText(const std::string& path) {
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);  // the program does the same: a limit is an error, not a kill
+        TreatFileSizeLimitAsWriteError();
         getrlimit(RLIMIT_FSIZE, &saved_);
         rlimit limit = saved_;
         limit.rlim_cur = bytes;
