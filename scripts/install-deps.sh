@@ -16,6 +16,8 @@ packages=(
     libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth trayer xdotool x11-utils
     pulseaudio pulseaudio-utils fonts-noto-cjk imagemagick dbus-x11
     openssl curl  # the network tests check AES with openssl; bench/upload compares with curl
+    # the Debian package: cpack's DEB generator, dpkg-shlibdeps, the desktop entry's validator
+    dpkg-dev desktop-file-utils
     # screen capture on Wayland sessions: the portal's D-Bus calls (GIO) and PipeWire
     libglib2.0-dev libpipewire-0.3-dev
     # the headless Wayland test desktop (scripts/wayland-env.sh); the portal backend it runs
