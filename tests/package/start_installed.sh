@@ -30,10 +30,14 @@ home="$work/home"
 mkdir -p "$home" "$work/runtime" "$work/cwd"
 chmod 700 "$work/runtime"
 touch "$work/started"
-(cd "$work/cwd" && exec env -i DISPLAY="$DISPLAY" PULSE_SERVER="${PULSE_SERVER:-}" \
-    PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-    XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
-    XDG_RUNTIME_DIR="$work/runtime" "$root/usr/bin/quillcast") >"$work/log" 2>&1 &
+environment=(DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$home"
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
+    XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$work/runtime")
+# The display's and the sound server's ways in, when the desktop has them.
+for name in XAUTHORITY PULSE_SERVER; do
+    [[ -n ${!name:-} ]] && environment+=("$name=${!name}")
+done
+(cd "$work/cwd" && exec env -i "${environment[@]}" "$root/usr/bin/quillcast") >"$work/log" 2>&1 &
 pid=$!
 
 window=""
