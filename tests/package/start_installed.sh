@@ -54,8 +54,12 @@ wm_class=$(xprop -id "$window" WM_CLASS)
 startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/quillcast.desktop")
 [[ $wm_class == *\"$startup_class\"* ]] || fail "window $wm_class, desktop entry $startup_class"
 
-# The caption's close button: the last of the caption buttons at the top right.
+# A program that cannot build its main window says so in a box of the same title; the
+# main window is far larger than any such box.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+((WIDTH >= 800 && HEIGHT >= 500)) || fail "a ${WIDTH}x$HEIGHT window, not the main window"
+
+# The caption's close button: the last of the caption buttons at the top right.
 xdotool mousemove $((X + WIDTH - 23)) $((Y + 16)) click 1
 for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
