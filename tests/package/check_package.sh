@@ -43,6 +43,9 @@ for pattern in '^ffmpeg$' '^libavformat[0-9]+$' '^libavcodec[0-9]+$' '^libavfilt
 done
 grep -q -- '-dev$' <<<"$depends" && fail "Depends names a development package: $(field Depends)"
 names Recommends | grep -qx libreoffice-impress || fail "Recommends: $(field Recommends)"
+# apt takes it here, where the build installed every library the program links: each
+# dependency names a real package in a version that exists.
+plan=$(apt-get -s install --no-install-recommends "$deb" 2>&1) || fail "apt refuses it: $plan"
 
 # --- Files ---
 listing=$(dpkg-deb -c "$deb")
