@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -15,7 +16,8 @@ extern "C" {
 namespace {
 
 constexpr AVRational kMillisecond = {1, 1000};
-constexpr AVRational kVideoEncoderTimeBase = {1, 24};
+// The picture rate the encoder spends its bits by when the caller sets none.
+constexpr AVRational kDefaultFrameRate = {24, 1};
 constexpr int kVideoGopFrames = 120;
 constexpr int kVideoQMin = 12;
 constexpr int kVideoQMax = 62;
@@ -115,7 +117,8 @@ bool Mp4Writer::open() {
         return false;
     }
     muxer_.reset(context);
-    lastVideoTimestamp_ = INT64_MIN;
+    lastVideoPts_ = INT64_MIN;
+    videoDurations_.clear();
     audioSamplesWritten_ = 0;
     if (!openStreams()) {
         fail(WriteError::kEncoderFailed);
@@ -204,7 +207,10 @@ bool Mp4Writer::addVideoStream() {
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_H264);
     AVStream* stream = codec ? avformat_new_stream(muxer_.get(), nullptr) : nullptr;
     if (!stream) return false;
-    stream->time_base = kMillisecond;
+    // On a picture grid the stream counts in its periods, so that every period is exact;
+    // otherwise in milliseconds, the unit callers' times come in.
+    const AVRational clock = frameRate_ ? av_inv_q(*frameRate_) : kMillisecond;
+    stream->time_base = clock;
     stream->id = 1;
     videoEncoder_.reset(avcodec_alloc_context3(codec));
     if (!videoEncoder_) return false;
@@ -212,7 +218,9 @@ bool Mp4Writer::addVideoStream() {
     encoder->width = video_->width;
     encoder->height = video_->height;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-    encoder->time_base = kVideoEncoderTimeBase;
+    encoder->time_base = clock;
+    // Under "zerolatency" x264 weighs every picture as one period of this rate.
+    encoder->framerate = frameRate_.value_or(kDefaultFrameRate);
     encoder->gop_size = kVideoGopFrames;
     encoder->qmin = kVideoQMin;
     encoder->qmax = kVideoQMax;
@@ -296,47 +304,78 @@ bool Mp4Writer::finishFile() {
     return error_ == WriteError::kNone;
 }
 
-bool Mp4Writer::encodeAndWrite(AVPacket* packet, AVFrame* frame, int64_t timestamp,
-                               int64_t duration, AVCodecContext* encoder, int streamIndex) {
+bool Mp4Writer::encodeAndWrite(AVFrame* frame, AVCodecContext* encoder, AVPacket* packet,
+                               int streamIndex) {
     // Let the encoder choose frame types whatever the decoder said.
-    int keyFrame = frame->key_frame;
-    AVPictureType pictureType = frame->pict_type;
-    frame->key_frame = 0;
-    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    const int keyFrame = frame ? frame->key_frame : 0;
+    const AVPictureType pictureType = frame ? frame->pict_type : AV_PICTURE_TYPE_NONE;
+    if (frame) {
+        frame->key_frame = 0;
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+    }
+    const AVRational streamTime = muxer_->streams[streamIndex]->time_base;
     bool ok = avcodec_send_frame(encoder, frame) >= 0;
     while (ok) {
         av_packet_unref(packet);
-        if (avcodec_receive_packet(encoder, packet) < 0) break;
-        packet->pts = packet->dts = timestamp;
-        packet->duration = duration;
+        if (avcodec_receive_packet(encoder, packet) < 0) break;  // wants more, or drained
+        if (streamIndex == videoStreamIndex_) packet->duration = takeVideoDuration(packet->pts);
+        av_packet_rescale_ts(packet, encoder->time_base, streamTime);
         packet->stream_index = streamIndex;
         ok = av_interleaved_write_frame(muxer_.get(), packet) >= 0;
     }
     if (!ok) fail(WriteError::kEncoderFailed);  // a file error was already noted, more precisely
-    frame->key_frame = keyFrame;
-    frame->pict_type = pictureType;
+    if (frame) {
+        frame->key_frame = keyFrame;
+        frame->pict_type = pictureType;
+    }
     return ok;
 }
 
+int64_t Mp4Writer::takeVideoDuration(int64_t pts) {
+    while (!videoDurations_.empty() && videoDurations_.front().first < pts) videoDurations_.pop_front();
+    if (videoDurations_.empty() || videoDurations_.front().first != pts) return 0;
+    const int64_t duration = videoDurations_.front().second;
+    videoDurations_.pop_front();
+    return duration;
+}
+
 bool Mp4Writer::writeVideo(AVFrame* frame, int64_t timestamp) {
+    if (!videoEncoder_ || timestamp < 0) return placeVideo(frame, -1, 0);
+    return placeVideo(frame, av_rescale_q(timestamp, videoTimeBase(), videoEncoder_->time_base), 0);
+}
+
+bool Mp4Writer::writeVideoAt(AVFrame* frame, int64_t milliseconds) {
+    if (!videoEncoder_ || !frame || milliseconds < 0) return placeVideo(frame, -1, 0);
+    const AVRational clock = videoEncoder_->time_base;
+    const int64_t pts = av_rescale_q(milliseconds, kMillisecond, clock);  // nearest grid point
+    int64_t duration = 0;
+    if (frame->pkt_duration > 0 && frame->pkt_duration < INT64_MAX - milliseconds)
+        duration = av_rescale_q(milliseconds + frame->pkt_duration, kMillisecond, clock) - pts;
+    return placeVideo(frame, pts, duration);
+}
+
+bool Mp4Writer::placeVideo(AVFrame* frame, int64_t pts, int64_t duration) {
     if (!muxer_ || !videoEncoder_ || !frame || error_ != WriteError::kNone) return false;
     if (frame->width != videoEncoder_->width || frame->height != videoEncoder_->height ||
         frame->format != AV_PIX_FMT_YUV420P)
         return false;
-    if (timestamp < 0 || timestamp <= lastVideoTimestamp_) return true;
+    if (pts < 0 || pts <= lastVideoPts_) return true;
     // The muxer takes each picture's duration from the next one's time, except for the
     // last, which keeps the packet's own: without one it would fall outside the edit list
-    // and never be shown. The interval since the previous picture is the best guess.
-    int64_t duration = lastVideoTimestamp_ == INT64_MIN
-                           ? av_rescale_q(1, kVideoEncoderTimeBase, videoTimeBase())
-                           : timestamp - lastVideoTimestamp_;
-    lastVideoTimestamp_ = timestamp;
-    return encodeAndWrite(videoPacket_.get(), frame, timestamp, duration, videoEncoder_.get(),
-                          videoStreamIndex_);
-}
-
-bool Mp4Writer::writeVideoAt(AVFrame* frame, int64_t milliseconds) {
-    return writeVideo(frame, av_rescale_q(milliseconds, kMillisecond, videoTimeBase()));
+    // and never be shown. Without a duration from the caller the interval since the
+    // previous picture is the best guess.
+    if (duration <= 0) {
+        duration = lastVideoPts_ == INT64_MIN
+                       ? av_rescale_q(1, av_inv_q(videoEncoder_->framerate), videoEncoder_->time_base)
+                       : pts - lastVideoPts_;
+    }
+    lastVideoPts_ = pts;
+    videoDurations_.emplace_back(pts, std::max<int64_t>(duration, 1));
+    const int64_t callerPts = frame->pts;
+    frame->pts = pts;
+    bool ok = encodeAndWrite(frame, videoEncoder_.get(), videoPacket_.get(), videoStreamIndex_);
+    frame->pts = callerPts;
+    return ok;
 }
 
 bool Mp4Writer::writeAudio(AVFrame* frame) {
@@ -346,32 +385,51 @@ bool Mp4Writer::writeAudio(AVFrame* frame) {
     if (av_audio_fifo_write(audioFifo_.get(), reinterpret_cast<void**>(frame->extended_data),
                             frame->nb_samples) < frame->nb_samples)
         return false;
-    AVCodecContext* encoder = audioEncoder_.get();
-    const int frameSize = encoder->frame_size > 0 ? encoder->frame_size : 1024;
-    const AVRational sampleTime = {1, encoder->sample_rate};
-    const AVRational streamTime = muxer_->streams[audioStreamIndex_]->time_base;
+    const int frameSize = audioFrameSize();
     bool ok = true;
-    while (av_audio_fifo_size(audioFifo_.get()) >= frameSize) {
-        FramePtr chunk(av_frame_alloc());
-        if (!chunk) return false;
-        chunk->nb_samples = frameSize;
-        av_channel_layout_copy(&chunk->ch_layout, &encoder->ch_layout);
-        chunk->format = encoder->sample_fmt;
-        chunk->sample_rate = encoder->sample_rate;
-        if (av_frame_get_buffer(chunk.get(), 0) < 0) return false;
-        av_audio_fifo_read(audioFifo_.get(), reinterpret_cast<void**>(chunk->extended_data), frameSize);
-        chunk->pts = audioSamplesWritten_;
-        int64_t timestamp = av_rescale_q(audioSamplesWritten_, sampleTime, streamTime);
-        int64_t duration = av_rescale_q(frameSize, sampleTime, streamTime);
-        ok = encodeAndWrite(audioPacket_.get(), chunk.get(), timestamp, duration, encoder,
-                            audioStreamIndex_) && ok;
-        audioSamplesWritten_ += frameSize;
+    while (ok && av_audio_fifo_size(audioFifo_.get()) >= frameSize) ok = encodeAudioChunk(frameSize);
+    return ok;
+}
+
+int Mp4Writer::audioFrameSize() const {
+    return audioEncoder_->frame_size > 0 ? audioEncoder_->frame_size : 1024;
+}
+
+bool Mp4Writer::encodeAudioChunk(int count) {
+    AVCodecContext* encoder = audioEncoder_.get();
+    FramePtr chunk(av_frame_alloc());
+    if (!chunk) return false;
+    chunk->nb_samples = count;
+    av_channel_layout_copy(&chunk->ch_layout, &encoder->ch_layout);
+    chunk->format = encoder->sample_fmt;
+    chunk->sample_rate = encoder->sample_rate;
+    if (av_frame_get_buffer(chunk.get(), 0) < 0) return false;
+    const int read = av_audio_fifo_read(audioFifo_.get(), reinterpret_cast<void**>(chunk->extended_data), count);
+    // The encoder pads a short last frame itself only when it says it can.
+    if (read < count) av_samples_set_silence(chunk->extended_data, std::max(read, 0), count - std::max(read, 0),
+                                             encoder->ch_layout.nb_channels, encoder->sample_fmt);
+    chunk->pts = audioSamplesWritten_;  // encoder time base: one tick per sample
+    audioSamplesWritten_ += count;
+    return encodeAndWrite(chunk.get(), encoder, audioPacket_.get(), audioStreamIndex_);
+}
+
+bool Mp4Writer::drainEncoders() {
+    bool ok = true;
+    if (audioEncoder_) {
+        const int rest = av_audio_fifo_size(audioFifo_.get());
+        const bool takesShortFrame =
+            audioEncoder_->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+        if (rest > 0) ok = encodeAudioChunk(takesShortFrame ? rest : audioFrameSize());
+        ok = ok && encodeAndWrite(nullptr, audioEncoder_.get(), audioPacket_.get(), audioStreamIndex_);
     }
+    if (ok && videoEncoder_)
+        ok = encodeAndWrite(nullptr, videoEncoder_.get(), videoPacket_.get(), videoStreamIndex_);
     return ok;
 }
 
 bool Mp4Writer::close() {
     if (!muxer_) return false;
+    if (error_ == WriteError::kNone) drainEncoders();  // a failure is noted in error_
     bool finished = finishFile();
     release();
     if (!finished) return false;

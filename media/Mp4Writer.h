@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,10 @@ public:
     void setVideo(const VideoParams& video);
     // Before open: an audio stream in this format (AAC takes planar float), bitRate in bit/s.
     void setAudio(const AudioParams& audio, int bitRate);
+    // Before open: the picture rate. Pictures given to writeVideoAt are then placed on its
+    // regular grid (never two in one period), and the encoder spends its bits per picture
+    // at this rate. Without it pictures keep their own times and bits go as at 24 fps.
+    void setFrameRate(AVRational rate) { frameRate_ = rate; }
 
     // Before open: a fragmented file (a fragment at least every second, each put on the
     // disk as it completes), so that what was written stays playable after a crash, a
@@ -63,14 +68,17 @@ public:
     // there. False when the frame does not fit the stream or the encoder or muxer refuse.
     // The caller keeps the frame.
     bool writeVideo(AVFrame* frame, int64_t timestamp);
-    // The same with the time in milliseconds.
+    // The same with the time in milliseconds, moved to the nearest point of the picture grid
+    // when a frame rate was set. A positive pkt_duration (ms) says how long the picture
+    // shows, which the file keeps for its last picture.
     bool writeVideoAt(AVFrame* frame, int64_t milliseconds);
     // Queues samples already in the audio format and encodes every complete encoder frame
-    // (1024 samples for AAC); the rest waits for the next call and is dropped at close.
-    // The caller keeps the frame.
+    // (1024 samples for AAC); the rest waits for the next call and is encoded at close.
+    // Sound is laid out sample after sample from 0. The caller keeps the frame.
     bool writeAudio(AVFrame* frame);
 
-    // Finishes the file and renames it to the output path, replacing a file of that name.
+    // Encodes the last partial sound frame, drains both encoders, finishes the file and
+    // renames it to the output path, replacing a file of that name.
     // False when the file stays under tempPath() (or was never opened): after a write
     // error the output path is left alone.
     bool close();
@@ -97,9 +105,19 @@ private:
     void failWithErrno(int negativeErrno);
     static int writeToFile(void* opaque, uint8_t* data, int size);
     static int64_t seekInFile(void* opaque, int64_t offset, int whence);
-    // Every packet the frame releases gets the timestamp and duration (stream time base).
-    bool encodeAndWrite(AVPacket* packet, AVFrame* frame, int64_t timestamp, int64_t duration,
-                        AVCodecContext* encoder, int streamIndex);
+    // Sends the frame (null: the end of the stream) and writes every packet the encoder
+    // gives back, with the encoder's own timestamps (priming included) in the stream's
+    // time base.
+    bool encodeAndWrite(AVFrame* frame, AVCodecContext* encoder, AVPacket* packet, int streamIndex);
+    // Encodes a picture at pts (encoder time base) lasting duration (0: unknown); a picture
+    // not after the last one is dropped.
+    bool placeVideo(AVFrame* frame, int64_t pts, int64_t duration);
+    int64_t takeVideoDuration(int64_t pts);
+    int audioFrameSize() const;
+    // Encodes count samples of the FIFO; a short count is the last frame of the stream.
+    bool encodeAudioChunk(int count);
+    // The last partial sound frame and everything both encoders still hold.
+    bool drainEncoders();
 
     std::string outputPath_;
     std::string tempPath_;
@@ -114,7 +132,11 @@ private:
     CodecContextPtr videoEncoder_;
     PacketPtr videoPacket_;
     int videoStreamIndex_ = -1;
-    int64_t lastVideoTimestamp_ = INT64_MIN;  // the last timestamp handed to the muxer
+    std::optional<AVRational> frameRate_;
+    int64_t lastVideoPts_ = INT64_MIN;  // the last picture time sent, encoder time base
+    // Durations of the pictures sent and not yet back from the encoder, by time (encoder
+    // time base), in order.
+    std::deque<std::pair<int64_t, int64_t>> videoDurations_;
     std::optional<AudioParams> audio_;
     int audioBitRate_ = 0;  // bit/s
     CodecContextPtr audioEncoder_;

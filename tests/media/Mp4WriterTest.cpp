@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -5,6 +6,7 @@
 #include "media/FrameHelpers.h"
 #include "media/Mp4Writer.h"
 #include "tests/media/MediaTestUtil.h"
+#include "tests/media/OutputCheck.h"
 
 namespace {
 
@@ -145,8 +147,9 @@ TEST(Mp4Writer, AudioFifoCutsEncoderFrames) {
         ASSERT_TRUE(writer.writeAudio(Silence(441).get()));
         EXPECT_EQ(writer.audioSamplesWritten(), samples);
     }
-    // 3528 queued, 3072 handed on; the other 456 are dropped at close.
+    // 3528 queued, 3072 handed on; close encodes the other 456 as a short last frame.
     ASSERT_TRUE(writer.close());
+    EXPECT_EQ(writer.audioSamplesWritten(), 3528);
     EXPECT_TRUE(DecodesCleanly(writer.outputPath()));
     // Wrong format is refused rather than read as the wrong layout.
     Mp4Writer closed(TestDir() + "/none.mp4", 0);
@@ -246,4 +249,56 @@ TEST(Mp4Writer, ReadsBackThroughTheReader) {
         }
     }
     EXPECT_EQ(pictures, 25);
+}
+
+// The encoder's priming is left to the container's edit list, so sound starts at 0: a beep
+// written half a second in is heard half a second in. Close encodes the last partial frame,
+// so every sample written is heard.
+TEST(Mp4Writer, SoundStartsAtZeroAndKeepsItsLastSamples) {
+    const std::string path = TestDir() + "/beep.mp4";
+    Mp4Writer writer(path, 0);
+    writer.setVideo(kVideo);
+    writer.setAudio(kAudio, 44100);
+    ASSERT_TRUE(writer.open());
+    FramePtr picture(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P));
+    const int total = 44100 + 300, chunk = 441;
+    for (int written = 0; written < total; written += chunk) {
+        if (written % 1764 == 0) ASSERT_TRUE(writer.writeVideoAt(picture.get(), written * 1000 / 44100));
+        FramePtr sound = Silence(std::min(chunk, total - written));
+        for (int i = 0; i < sound->nb_samples; ++i) {
+            const int n = written + i;
+            const float value = n >= 22050 && n < 26460 ? 0.5f * std::sin(n * 2 * M_PI * 1000 / 44100) : 0;
+            for (int channel = 0; channel < 2; ++channel)
+                reinterpret_cast<float*>(sound->extended_data[channel])[i] = value;
+        }
+        ASSERT_TRUE(writer.writeAudio(sound.get()));
+    }
+    ASSERT_TRUE(writer.close());
+
+    EXPECT_NEAR(StartTime(path, "a:0"), 0, 0.001);
+    EXPECT_NEAR(DurationSeconds(path, "a:0"), total / 44100.0, 0.001);
+    const std::vector<float> heard = DecodedSound(path, 44100);
+    const std::vector<double> onsets = SoundOnsets(heard, 44100);
+    ASSERT_EQ(onsets.size(), 1u);
+    EXPECT_NEAR(onsets[0], 0.5, 0.002);
+    EXPECT_EQ(DecodeErrors(path), "");
+}
+
+// With a frame rate the pictures sit on its grid: one per period at most, the nearest
+// point for each, and the last one lasts as long as its frame says.
+TEST(Mp4Writer, PlacesPicturesOnTheFrameRateGrid) {
+    const std::string path = TestDir() + "/grid.mp4";
+    Mp4Writer writer(path, 0);
+    writer.setVideo(kVideo);
+    writer.setFrameRate({30, 1});
+    ASSERT_TRUE(writer.open());
+    FramePtr picture(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P));
+    for (int64_t ms : {0, 20, 33, 40, 67, 80, 100, 120}) {
+        picture->pkt_duration = ms == 120 ? 1000 : 0;
+        ASSERT_TRUE(writer.writeVideoAt(picture.get(), ms));
+    }
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(ProbeField(path, "packet=pts_time", "v:0"), "0.000000\n0.033333\n0.066667\n0.100000\n0.133333");
+    EXPECT_NEAR(DurationSeconds(path, "v:0"), 34 / 30.0, 0.001);
+    EXPECT_EQ(DecodeErrors(path), "");
 }
