@@ -8,6 +8,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# Screen capture on Wayland sessions: the portal over D-Bus, the picture over PipeWire.
+pkg_check_modules(SCREENCAST REQUIRED IMPORTED_TARGET gio-unix-2.0 libpipewire-0.3)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(utf8cpp CONFIG QUIET)

@@ -1,5 +1,6 @@
 #include "media/DShowReader.h"
 
+#include "app/Folders.h"
 #include "core/Log.h"
 #include "platform/CaptureDevices.h"
 
@@ -14,16 +15,19 @@ DShowReader::DShowReader(const std::string& deviceName, bool isVideo)
     : FFmpegReader((isVideo ? "video=" : "audio=") + deviceName, nullptr) {
     CaptureInput input;
     const AVInputFormat* format = nullptr;
-    if (FindCaptureInput(deviceName, isVideo ? DeviceKind::Video : DeviceKind::Audio, &input))
+    if (FindCaptureInput(deviceName, isVideo ? DeviceKind::Video : DeviceKind::Audio, &input,
+                         GetSettingDir()))
         format = av_find_input_format(input.formatName.c_str());
     deviceFound_ = format != nullptr;
     if (!deviceFound_) {
-        LogError("media", "no capture device \"%s\"", url().c_str());
+        LogError("media", "no capture device \"%s\"%s%s", url().c_str(),
+                 input.failure.empty() ? "" : ": ", input.failure.c_str());
         setInput(kNoDeviceScheme + url(), nullptr);
         return;
     }
     setInput(input.url, format);
     options_ = std::move(input.options);
+    screenSource_ = std::move(input.server);
 }
 
 AVDictionary* DShowReader::inputOptions() const {

@@ -10,9 +10,13 @@ extern "C" {
 #include <memory>
 #include <mutex>
 
+#include "platform/SessionType.h"
+#include "platform/WaylandScreenSource.h"
+
 namespace {
 
 constexpr const char* kMonitorSuffix = ".monitor";
+constexpr const char* kScreenCastTokenFile = "ScreenCast.token";
 
 struct RegisteredSource {
     std::string name;
@@ -150,16 +154,41 @@ bool FindByDescription(const std::vector<ListedDevice>& devices, const std::stri
     return false;
 }
 
-bool FindVideoInput(const std::string& deviceName, CaptureInput* input) {
+// The cast's raw pictures, stamped on the recording clock as they are read; a millisecond
+// time base keeps those stamps exact. One picture is enough to know the stream.
+bool FindWaylandScreen(const std::string& settingDir, CaptureInput* input) {
+    std::string error;
+    std::shared_ptr<WaylandScreenSource> source = WaylandScreenSource::Open(
+        settingDir.empty() ? std::string() : settingDir + "/" + kScreenCastTokenFile, &error);
+    if (!source) {
+        input->failure = "screen cast: " + error;
+        return false;
+    }
+    const std::string size = std::to_string(source->width()) + "x" + std::to_string(source->height());
+    *input = {"rawvideo",
+              source->url(),
+              {{"video_size", size},
+               {"pixel_format", source->pixelFormat()},
+               {"framerate", "1000"},
+               {"use_wallclock_as_timestamps", "1"},
+               {"probesize", "32"}},
+              source,
+              {}};
+    return true;
+}
+
+bool FindVideoInput(const std::string& deviceName, const std::string& settingDir,
+                    CaptureInput* input) {
     if (deviceName == kScreenDeviceName) {
+        if (IsWaylandSession()) return FindWaylandScreen(settingDir, input);
         std::string display = SessionDisplay();
         if (display.empty()) return false;
-        *input = {"x11grab", display, {}};
+        *input = {"x11grab", display, {}, nullptr, {}};
         return true;
     }
     std::string node;
     if (!FindByDescription(Cameras(), deviceName, &node)) return false;
-    *input = {"video4linux2", node, {}};
+    *input = {"video4linux2", node, {}, nullptr, {}};
     return true;
 }
 
@@ -167,12 +196,12 @@ bool FindAudioInput(const std::string& deviceName, CaptureInput* input) {
     DeviceListing sources = ListSources("pulse");
     if (deviceName == kSoundOutputDeviceName) {
         if (!DefaultSinkHasMonitor(sources)) return false;
-        *input = {"pulse", "@DEFAULT_MONITOR@", {}};
+        *input = {"pulse", "@DEFAULT_MONITOR@", {}, nullptr, {}};
         return true;
     }
     std::string source;
     if (!FindByDescription(Microphones(sources), deviceName, &source)) return false;
-    *input = {"pulse", source, {}};
+    *input = {"pulse", source, {}, nullptr, {}};
     return true;
 }
 
@@ -181,7 +210,7 @@ bool FindAudioInput(const std::string& deviceName, CaptureInput* input) {
 std::vector<std::string> EnumerateCaptureDevices(DeviceKind kind) {
     std::vector<std::string> names;
     if (kind == DeviceKind::Video) {
-        if (!SessionDisplay().empty()) names.push_back(kScreenDeviceName);
+        if (IsWaylandSession() || !SessionDisplay().empty()) names.push_back(kScreenDeviceName);
         for (const ListedDevice& camera : Cameras()) names.push_back(camera.description);
     } else {
         DeviceListing sources = ListSources("pulse");
@@ -193,11 +222,12 @@ std::vector<std::string> EnumerateCaptureDevices(DeviceKind kind) {
     return names;
 }
 
-bool FindCaptureInput(const std::string& deviceName, DeviceKind kind, CaptureInput* input) {
+bool FindCaptureInput(const std::string& deviceName, DeviceKind kind, CaptureInput* input,
+                      const std::string& settingDir) {
     RegisterDevicesOnce();
     if (deviceName.empty()) return false;
     if (FindRegistered(deviceName, kind, input)) return true;
-    return kind == DeviceKind::Video ? FindVideoInput(deviceName, input)
+    return kind == DeviceKind::Video ? FindVideoInput(deviceName, settingDir, input)
                                      : FindAudioInput(deviceName, input);
 }
 

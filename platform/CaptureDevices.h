@@ -3,11 +3,15 @@
 // name: a camera by its V4L2 card name, a microphone by its PulseAudio description, plus two
 // pseudo-devices, the screen and the computer's sound output. Each name maps to one
 // libavdevice input (format, url, options).
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-// The whole screen of the session's X display.
+class WaylandScreenSource;
+
+// The whole screen: of the session's X display, or of a Wayland session through the
+// desktop's screen-cast portal.
 inline constexpr const char* kScreenDeviceName = "screen-capture-recorder";
 // What the computer plays: the monitor of PulseAudio's default sink.
 inline constexpr const char* kSoundOutputDeviceName = "virtual-audio-capturer";
@@ -22,6 +26,11 @@ struct CaptureInput {
     std::string formatName;  // input format: "x11grab", "video4linux2", "pulse", "lavfi", ...
     std::string url;         // what the input format opens: display, device node, source
     std::vector<std::pair<std::string, std::string>> options;  // demuxer options, in order
+    // A source the program serves itself (the Wayland screen), to be kept as long as the
+    // input is in use; null for devices libavdevice opens directly.
+    std::shared_ptr<WaylandScreenSource> server;
+    // Why the device could not be found, for the log; empty when it was.
+    std::string failure;
 };
 
 // Names of the devices of a kind, in enumeration order: video lists the screen (when the
@@ -32,9 +41,13 @@ struct CaptureInput {
 std::vector<std::string> EnumerateCaptureDevices(DeviceKind kind);
 
 // The input that opens the named device of that kind. False when no such device exists
-// now (a camera unplugged, a microphone gone, no display). Registers libavdevice's inputs,
-// so that the format can be looked up by name afterwards.
-bool FindCaptureInput(const std::string& deviceName, DeviceKind kind, CaptureInput* input);
+// now (a camera unplugged, a microphone gone, no display, the screen-cast refused), with
+// input->failure saying why where there is more to say. Registers libavdevice's inputs,
+// so that the format can be looked up by name afterwards. On a Wayland session the screen
+// is cast from here on (the desktop may ask the user first, which this call waits for);
+// settingDir is where the permission is kept for later casts ("" keeps none).
+bool FindCaptureInput(const std::string& deviceName, DeviceKind kind, CaptureInput* input,
+                      const std::string& settingDir = {});
 
 // Test seam: adds a capture source under a name, e.g. a lavfi test pattern standing in for
 // a camera ({"lavfi", "testsrc2=size=320x240:rate=25,realtime", {}}). A registered name
