@@ -1,6 +1,8 @@
 #include "media/FrameCapturer.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "media/FFmpegReader.h"
 
@@ -41,6 +43,7 @@ void FrameCapturer::closeReader() {
 }
 
 void FrameCapturer::onStart() {
+    reopensLeft_ = reopenTries_;
     AsynTask<AVFrame*>::onStart();
     char message[512] = {};
     {
@@ -64,10 +67,23 @@ void FrameCapturer::step() {
     }
     if (!read) {
         frame.reset();
+        if (reopenReader()) return;
         onError("读取frame失败");
         return;
     }
+    reopensLeft_ = reopenTries_;
     publishProgress(frame.release());  // the listener takes the frame over
+}
+
+bool FrameCapturer::reopenReader() {
+    if (reopensLeft_ <= 0) return false;
+    --reopensLeft_;
+    // A device that has just changed may need a moment before it opens again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard lock(readerLock_);
+    if (!reader_) return false;
+    reader_->close();
+    return reader_->open(true);
 }
 
 void FrameCapturer::onStop() {

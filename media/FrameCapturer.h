@@ -22,6 +22,10 @@ public:
     ~FrameCapturer() override;
 
     FFmpegReader* reader() const;
+    // Before execute: when a read fails, close and reopen the device up to `tries` times
+    // in a row before failing (a screen given another resolution fails its next read and
+    // opens fine at the new size).
+    void setReopenTries(int tries) { reopenTries_ = tries; }
 
 protected:
     // All run on the capturer's Looper thread ("cap/..."), except onStop after a cancel of a
@@ -32,6 +36,8 @@ protected:
 
 private:
     void closeReader();
+    // Looper thread; true when the reader is open again.
+    bool reopenReader();
 
     mutable std::mutex readerLock_;  // protects reader_ (reading, opening, closing, deleting)
     FFmpegReader* reader_;
@@ -42,4 +48,7 @@ private:
     bool destroying_ = false;             // the destructor has begun: no more notifications
     bool stoppedForDestruction_ = false;  // onStop has run after the destructor's cancel
     std::thread::id looperThread_;        // the thread that last ran a step
+
+    int reopenTries_ = 0;
+    int reopensLeft_ = 0;  // Looper thread: reopens allowed before the next good read
 };

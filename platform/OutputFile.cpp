@@ -66,3 +66,8 @@ int RenameOutputFileNoReplace(const std::string& from, const std::string& to) {
 }
 
 void TreatFileSizeLimitAsWriteError() { std::signal(SIGXFSZ, SIG_IGN); }
+
+bool OutputFileExists(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0;
+}

@@ -41,3 +41,5 @@ int RenameOutputFileNoReplace(const std::string& from, const std::string& to);
 // A file reaching the system's size limit should fail its write (and be reported), not kill
 // the program with SIGXFSZ. Called once at start-up.
 void TreatFileSizeLimitAsWriteError();
+// True when something exists at path.
+bool OutputFileExists(const std::string& path);

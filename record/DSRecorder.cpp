@@ -4,13 +4,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavutil/mathematics.h>
 }
 
 #include "core/BroadcastCenter.h"
+#include "core/EngineFailure.h"
 #include "core/Log.h"
 #include "core/Looper.h"
 #include "core/UiDispatcher.h"
@@ -25,15 +28,22 @@ extern "C" {
 #include "platform/RecordingClock.h"
 #include "record/DSRecorderListener.h"
 #include "record/RecorderMessage.h"
+#include "record/RecordingRecovery.h"
 #include "store/DataStore.h"
 #include "store/RecordHistory.h"
+#include "store/RecordingJournal.h"
 
 namespace {
 
 constexpr int kLiveQuality = 0;  // "ultrafast", "baseline"
 constexpr AudioParams kWriterAudio{2, 44100, AV_SAMPLE_FMT_FLTP};
 constexpr int kAudioBitRate = 44100;
-constexpr AVRational kMillisecond{1, 1000};
+constexpr AVRational kMicrosecond{1, 1000000};
+// Sound reaches the recorder some tens of milliseconds after it was captured; a stop waits
+// this long before finishing so that the sound captured before it is in the file.
+constexpr auto kLateSoundWait = std::chrono::milliseconds(250);
+// Reopens of the screen in a row before its loss counts (see FrameCapturer).
+constexpr int kScreenReopenTries = 3;
 
 // Recorders started and not yet deleted, so that the program can wait for their files.
 std::mutex g_liveMutex;  // protects g_liveRecorders
@@ -47,6 +57,25 @@ void CountLiveRecorder(int change) {
 }
 
 const char* kCapturerThreadNames[] = {"cap/screen", "cap/camera", "cap/audio"};
+
+const char* DeviceLostText(int what) {
+    switch (what) {
+    case kScreenFrame: return "录屏设备出错，之后的录制将没有画面";
+    case kCameraFrame: return "摄像头已断开，之后的录制将没有摄像头画面";
+    default: return "音频设备已断开，之后的录制将没有声音";
+    }
+}
+
+const char* WriteErrorText(WriteError error) {
+    switch (error) {
+    case WriteError::kDiskFull: return DSRecorder::kDiskFullError;
+    case WriteError::kFileTooLarge: return DSRecorder::kFileTooLargeError;
+    case WriteError::kCannotCreate: return DSRecorder::kFileCreateError;
+    default: return DSRecorder::kWriteError;
+    }
+}
+
+int64_t NowUs() { return RecordingClockMs() * 1000; }
 
 // The picture format of a reader's stream 0, or nothing when it has no opened video decoder.
 bool VideoFormatOf(const DShowReader& reader, VideoParams* format) {
@@ -81,6 +110,7 @@ DSRecorder::DSRecorder(std::string outputPath, const std::string& audioDeviceNam
     : outputPath(std::move(outputPath)) {
     screenReader = new DShowReader(kScreenDeviceName, true);
     screenCapturer = std::make_unique<FrameCapturer>(screenReader, true, kCapturerThreadNames[0]);
+    screenCapturer->setReopenTries(kScreenReopenTries);
     if (!cameraName.empty()) {
         cameraReader = new DShowReader(cameraName, true);
         cameraCapturer =
@@ -92,6 +122,8 @@ DSRecorder::DSRecorder(std::string outputPath, const std::string& audioDeviceNam
             std::make_unique<FrameCapturer>(audioReader, true, kCapturerThreadNames[2]);
     }
     writer = std::make_unique<Mp4Writer>(this->outputPath, kLiveQuality);
+    // A crash, a power cut or a full disk keeps what was recorded up to the last second.
+    writer->setFragmented(true);
 }
 
 DSRecorder::~DSRecorder() {
@@ -112,7 +144,7 @@ bool DSRecorder::waitUntilAllFinished(int timeoutMs) {
 bool DSRecorder::start() {
     if (looper) return true;  // already running
     errorMessage.clear();
-    if (!openScreen() || !openCamera() || !openAudio()) {
+    if (!openScreen() || !openCamera() || !openAudio() || !openFile()) {
         abandonStart();
         return false;
     }
@@ -126,6 +158,7 @@ bool DSRecorder::openScreen() {
         errorMessage = kScreenOpenError;
         return false;
     }
+    screenFormat = screen;
     if (cropWidth != 0) {
         // An area from the selection window is inside the screen and even; anything else is
         // cut to the screen, since the crop filter refuses an area past the edge and the
@@ -134,15 +167,11 @@ bool DSRecorder::openScreen() {
         const int y = std::clamp(cropY, 0, screen.height - 1);
         videoWidth = std::min(cropWidth, screen.width - x) & ~1;
         videoHeight = std::min(cropHeight, screen.height - y) & ~1;
-        if (videoWidth > 0 && videoHeight > 0)
-            screenFilter = std::make_unique<VideoCrop>(
-                screen, VideoParams{videoWidth, videoHeight, AV_PIX_FMT_YUV420P}, x, y);
     } else {
         videoWidth = screen.width & ~1;
         videoHeight = screen.height & ~1;
-        screenFilter = std::make_unique<VideoScaler>(
-            screen, VideoParams{videoWidth, videoHeight, AV_PIX_FMT_YUV420P});
     }
+    if (videoWidth > 0 && videoHeight > 0) screenFilter = makeScreenFilter(screen);
     if (!screenFilter || !FilterReady(*screenFilter)) {
         if (!screenFilter)
             LogError("record", "empty recording area %dx%d at (%d, %d)", cropWidth, cropHeight,
@@ -154,6 +183,20 @@ bool DSRecorder::openScreen() {
     return true;
 }
 
+// The recording's area of a screen of this size, in the recording's size: the chosen area
+// while it is on the screen, else the whole screen scaled into it with bars. Also on a
+// capture thread, when the screen changes size.
+std::unique_ptr<FFmpegFilter> DSRecorder::makeScreenFilter(const VideoParams& screen) const {
+    const VideoParams output{videoWidth, videoHeight, AV_PIX_FMT_YUV420P};
+    std::unique_ptr<FFmpegFilter> filter;
+    const int x = std::max(cropX, 0), y = std::max(cropY, 0);
+    if (cropWidth != 0 && x + videoWidth <= screen.width && y + videoHeight <= screen.height)
+        filter = std::make_unique<VideoCrop>(screen, output, x, y);
+    else
+        filter = std::make_unique<VideoScaler>(screen, output);
+    return FilterReady(*filter) ? std::move(filter) : nullptr;
+}
+
 bool DSRecorder::openCamera() {
     if (!cameraReader) return true;
     VideoParams camera;
@@ -161,6 +204,7 @@ bool DSRecorder::openCamera() {
         errorMessage = kCameraOpenError;
         return false;
     }
+    cameraFormat = camera;
     OverlayRect rect = FitOverlayRect(pipCorner, pipOffsetXPercent, pipOffsetYPercent,
                                       pipWidthPercent, videoWidth, videoHeight, camera.width,
                                       camera.height);
@@ -189,12 +233,27 @@ bool DSRecorder::openAudio() {
         errorMessage = kAudioOpenError;
         return false;
     }
+    soundTimeBase = audioResampler->outputTimeBase();
     writer->setAudio(kWriterAudio, kAudioBitRate);
+    return true;
+}
+
+// Opened here, not on the recorder's thread, so that the page can say why nothing starts.
+bool DSRecorder::openFile() {
+    if (!writer->open()) {
+        errorMessage = WriteErrorText(writer->error());
+        return false;
+    }
+    RecordingJournal::instance().add({outputPath, writer->tempPath(), static_cast<int64_t>(std::time(nullptr))});
     return true;
 }
 
 // Back to the constructed state, except for errorMessage.
 void DSRecorder::abandonStart() {
+    if (writer->isOpen()) {
+        RecordingJournal::instance().remove(writer->tempPath());
+        writer->discard();
+    }
     for (DShowReader* reader : {screenReader, cameraReader, audioReader})
         if (reader) reader->close();
     screenFilter.reset();
@@ -205,20 +264,34 @@ void DSRecorder::abandonStart() {
 
 void DSRecorder::startThreads() {
     CountLiveRecorder(1);
+    if (audioCapturer) soundPlacer = std::make_unique<SoundPlacer>(kWriterAudio);
     looper = new Looper([this](Message& message) { handleMessage(message); }, "rec/looper");
     looper->start();
-    looper->sendMessage(kOpenWriter);
-    startCapturer(screenCapturer.get(), kScreenFrame, screenFilter.get());
-    startCapturer(cameraCapturer.get(), kCameraFrame, cameraScaler.get());
-    startCapturer(audioCapturer.get(), kAudioFrame, audioResampler.get());
+    if (DSRecorderListener* screen = startCapturer(screenCapturer.get(), kScreenFrame, std::move(screenFilter)))
+        screen->setPictures(screenFormat, [this](const VideoParams& input) { return makeScreenFilter(input); },
+                            &screenBudget);
+    if (DSRecorderListener* camera = startCapturer(cameraCapturer.get(), kCameraFrame, std::move(cameraScaler)))
+        camera->setPictures(cameraFormat, nullptr, &cameraBudget);
+    startCapturer(audioCapturer.get(), kAudioFrame, std::move(audioResampler));
+    for (FrameCapturer* capturer : {screenCapturer.get(), cameraCapturer.get(), audioCapturer.get()})
+        if (capturer) capturer->execute(1);
 }
 
-void DSRecorder::startCapturer(FrameCapturer* capturer, int what, FFmpegFilter* filter) {
-    if (!capturer) return;
-    listeners[what] = std::make_unique<DSRecorderListener>(looper, what, filter,
-                                                           [this] { capturerStopped(); });
+// Registers the device's listener, which takes the filter over; the capturer starts later.
+DSRecorderListener* DSRecorder::startCapturer(FrameCapturer* capturer, int what,
+                                              std::unique_ptr<FFmpegFilter> filter) {
+    if (!capturer) return nullptr;
+    listeners[what] = std::make_unique<DSRecorderListener>(
+        looper, what, std::move(filter), [this] { capturerStopped(); },
+        [this, what](const char*) { deviceFailed(what); });
     capturer->addStatusChangedListener(listeners[what].get());
-    capturer->execute(1);
+    return listeners[what].get();
+}
+
+// Capture thread of the failed device; the others keep recording.
+void DSRecorder::deviceFailed(int what) {
+    if (stopping) return;
+    ReportEngineFailure({EngineFailure::kRecording, DeviceLostText(what), outputPath});
 }
 
 // UI thread.
@@ -231,15 +304,26 @@ void DSRecorder::pause() {
     if (looper) looper->sendMessage(kPauseClock);
 }
 
-// UI thread. The recorder thread finishes the file after every frame already queued; the
-// last of the capturers and this call to be done releases it, and it deletes the recorder.
+// UI thread. The recording ends at this instant for pictures and sound alike; the recorder
+// thread finishes the file after the sound captured before it has arrived; the last of the
+// capturers and this call to be done releases it, and it deletes the recorder.
 void DSRecorder::stop() {
     if (!looper) {  // never started: no thread holds the recorder
         delete this;
         return;
     }
+    if (stopping.exchange(true)) return;
     looper->sendMessage(kPauseClock);
-    looper->sendMessage(kFinish);
+    RunDetached(
+        [this] {
+            std::this_thread::sleep_for(kLateSoundWait);
+            looper->sendMessage(kFinish);
+            stopCapturers();
+        },
+        "rec/stop");
+}
+
+void DSRecorder::stopCapturers() {
     pendingStops = 1 + !!screenCapturer + !!cameraCapturer + !!audioCapturer;
     stopCapturer(screenCapturer.get(), kScreenFrame);
     stopCapturer(cameraCapturer.get(), kCameraFrame);
@@ -270,10 +354,15 @@ void DSRecorder::capturerStopped() {
 void DSRecorder::handleMessage(Message& message) {
     auto* frame = static_cast<AVFrame*>(message.arg);
     switch (message.what) {
-    case kScreenFrame: writeScreenFrame(frame); break;
-    case kCameraFrame: holdCameraFrame(frame); break;
+    case kScreenFrame:
+        screenBudget.giveBack();
+        writeScreenFrame(frame);
+        break;
+    case kCameraFrame:
+        cameraBudget.giveBack();
+        holdCameraFrame(frame);
+        break;
     case kAudioFrame: writeAudioFrame(frame); break;
-    case kOpenWriter: openWriter(); break;
     case kFinish: finish(); break;
     case kResumeClock: resumeClock(); break;
     case kPauseClock: pauseClock(); break;
@@ -282,49 +371,72 @@ void DSRecorder::handleMessage(Message& message) {
 }
 
 // Recorder thread.
+// Pictures are placed by their capture time (ms on the recording clock); those captured
+// before the start, during a pause or after the stop are left out.
 void DSRecorder::writeScreenFrame(AVFrame* frame) {
     FramePtr owned(frame);
-    if (!running || !writer->isOpen() || frame->pts == AV_NOPTS_VALUE) return;
+    if (writeFailed || !writer->isOpen() || frame->pts == AV_NOPTS_VALUE) return;
+    std::optional<int64_t> at = timeline.map(frame->pts * 1000);
+    if (!at) return;
+    if (pictureDelayForTestingMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pictureDelayForTestingMs));
     if (heldCameraFrame && pipRect && av_frame_make_writable(frame) >= 0)
         CopyPictureInto(frame, heldCameraFrame.get(), *pipRect);
-    // Frames captured before the clock started, or while paused, come out at or below the
-    // last time written; the writer drops them.
-    int64_t timestamp =
-        av_rescale_q(frame->pts - timeOrigin, kMillisecond, writer->videoTimeBase());
-    if (!writer->writeVideo(frame, timestamp) && !videoRefusalLogged) {
-        videoRefusalLogged = true;
-        LogError("record", "the writer refused a screen frame of %s", outputPath.c_str());
-    }
+    if (writer->writeVideo(frame, av_rescale_q(*at, kMicrosecond, writer->videoTimeBase())))
+        lastPictureUs = std::max(lastPictureUs, *at);
+    else
+        checkWriter();
 }
 
 // Recorder thread.
 void DSRecorder::holdCameraFrame(AVFrame* frame) { heldCameraFrame.reset(frame); }
 
-// Recorder thread. The writer numbers sound by its samples, so sound captured while paused
-// is simply not there.
+// Recorder thread. Sound is placed by the capture time of its first sample, on the same
+// clock as the pictures.
 void DSRecorder::writeAudioFrame(AVFrame* frame) {
     FramePtr owned(frame);
-    if (running) writer->writeAudio(frame);
+    if (writeFailed || !writer->isOpen() || !soundPlacer || frame->pts == AV_NOPTS_VALUE) return;
+    soundPlacer->place(frame, av_rescale_q(frame->pts, soundTimeBase, kMicrosecond), timeline,
+                       [this](AVFrame* piece) {
+                           if (!writer->writeAudio(piece)) checkWriter();
+                       });
 }
 
-// Recorder thread.
-void DSRecorder::openWriter() {
-    if (!writer->open()) LogError("record", "cannot write %s", outputPath.c_str());
+// Recorder thread. A file that cannot be written any more ends the recording: the user is
+// told, and the windows are asked to stop it as if the user had.
+void DSRecorder::checkWriter() {
+    if (writeFailed || writer->error() == WriteError::kNone) return;
+    writeFailed = true;
+    ReportEngineFailure({EngineFailure::kRecording, WriteErrorText(writer->error()), outputPath});
+    RunOnUiThread([] { BroadcastCenter::instance().Send(StopRecord, nullptr); });
 }
 
 // Recorder thread.
 void DSRecorder::finish() {
-    running = false;
+    timeline.stop(NowUs());
+    if (soundPlacer && !writeFailed)
+        soundPlacer->padTo(timeline.durationUs(NowUs()), [this](AVFrame* piece) { writer->writeAudio(piece); });
+    const std::string tempPath = writer->tempPath();
+    std::string listedPath = outputPath;
     if (!writer->close()) {
-        LogError("record", "the recording %s was not finished", outputPath.c_str());
-        return;
+        checkWriter();
+        // What was written before the failure stays playable: keep it beside the name.
+        listedPath = KeepUnfinishedRecording(tempPath, outputPath);
     }
+    RecordingJournal::instance().remove(tempPath);
+    const int64_t dropped = screenBudget.dropped() + cameraBudget.dropped();
+    if (dropped > 0) {
+        char text[160];
+        snprintf(text, sizeof text, "录制时电脑来不及处理画面，共丢弃了%lld帧画面", static_cast<long long>(dropped));
+        ReportEngineFailure({EngineFailure::kRecording, text, listedPath});
+    }
+    if (listedPath.empty()) return;
     // The record history page lists and removes on the UI thread; adding there keeps the
     // store and the broadcast on one thread.
-    RunOnUiThread([path = outputPath] {
+    RunOnUiThread([path = listedPath] {
         std::optional<RecordItem> item = DataStore::instance().recordHistory().Add(path);
         if (!item) {
-            LogError("record", "%s: %s", RecordHistory::kFileTimeError, path.c_str());
+            ReportEngineFailure({EngineFailure::kRecording, RecordHistory::kFileTimeError, path});
             return;
         }
         BroadcastCenter::instance().Send(RecordHistoryChanged,
@@ -332,23 +444,8 @@ void DSRecorder::finish() {
     });
 }
 
-// Recorder thread. A resume while recording changes nothing: moving the origin then would
-// stamp the next frames before ones already written.
-void DSRecorder::resumeClock() {
-    if (running) return;
-    const int64_t now = RecordingClockMs();
-    if (pauseTick == -1)
-        timeOrigin = now;
-    else
-        timeOrigin += now - pauseTick;
-    pauseTick = now;
-    running = true;
-}
+// Recorder thread. A resume while recording changes nothing.
+void DSRecorder::resumeClock() { timeline.start(NowUs()); }
 
-// Recorder thread. Only a running clock pauses: a pause before the first start or a second
-// pause would otherwise misplace the origin at the next resume.
-void DSRecorder::pauseClock() {
-    if (!running) return;
-    pauseTick = RecordingClockMs();
-    running = false;
-}
+// Recorder thread. Only a running clock pauses.
+void DSRecorder::pauseClock() { timeline.stop(NowUs()); }

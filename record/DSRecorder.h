@@ -8,7 +8,11 @@
 #include <string>
 
 #include "media/FFmpegPtr.h"
+#include "media/MediaParams.h"
+#include "record/PictureBudget.h"
 #include "record/PictureCopy.h"
+#include "record/RecordingTimeline.h"
+#include "record/SoundPlacer.h"
 
 class AudioResampler;
 class DSRecorderListener;
@@ -25,12 +29,22 @@ struct Message;
 // record history, broadcasts RecordHistoryChanged and deletes itself once every capturer
 // has stopped. start, resume, pause and stop are called on the UI thread and only post
 // messages or cancel capturers. A recorder whose start failed is deleted by its owner.
+//
+// Failures after start reach the user through the EngineFailed broadcast: a device lost
+// while recording (the others go on; a screen that changed size is reopened and recorded
+// into the recording's size), pictures dropped because the encoder could not keep up
+// (counted, told at stop), and a file that cannot be written (a full disk): then the
+// recording asks to be stopped with StopRecord, and what was written is kept and listed.
 class DSRecorder {
 public:
     // Why start failed, for the page's message box.
     static constexpr const char* kScreenOpenError = "录屏设备打开失败";
     static constexpr const char* kCameraOpenError = "摄像头设备打开失败";
     static constexpr const char* kAudioOpenError = "音频设备打开失败";
+    static constexpr const char* kFileCreateError = "无法创建录制文件，请检查保存位置是否可写";
+    static constexpr const char* kDiskFullError = "磁盘空间不足，录制已停止";
+    static constexpr const char* kFileTooLargeError = "录制文件已达到系统允许的大小，录制已停止";
+    static constexpr const char* kWriteError = "写入录制文件出错，录制已停止";
 
     // outputPath: the final MP4 path. An empty device name leaves that device out. Creates
     // the readers, capturers and writer; opens nothing.
@@ -42,8 +56,9 @@ public:
     DSRecorder(const DSRecorder&) = delete;
     DSRecorder& operator=(const DSRecorder&) = delete;
 
-    // Opens the devices, builds the filters and starts every thread; nothing is written
-    // until the first resume. False with errorMessage set when a device cannot be opened.
+    // Opens the devices and the file, builds the filters and starts every thread; nothing
+    // is recorded until the first resume. False with errorMessage set when a device or the
+    // file cannot be opened; nothing is left on the disk then.
     bool start();
     // Starts the recording clock (first start after the countdown) or resumes it.
     void resume();
@@ -71,23 +86,34 @@ public:
     int pipOffsetYPercent = 0;
     int pipWidthPercent = 0;
 
+    // For tests: extra time the recorder's thread spends on each picture, standing for an
+    // encoder that cannot keep up. Set before start.
+    int pictureDelayForTestingMs = 0;
+
 private:
     bool openScreen();
     bool openCamera();
     bool openAudio();
+    bool openFile();
     void abandonStart();
     void startThreads();
-    void startCapturer(FrameCapturer* capturer, int what, FFmpegFilter* filter);
+    DSRecorderListener* startCapturer(FrameCapturer* capturer, int what,
+                                      std::unique_ptr<FFmpegFilter> filter);
+    void stopCapturers();
     void stopCapturer(FrameCapturer* capturer, int what);
     void capturerStopped();
+    // Capture threads.
+    std::unique_ptr<FFmpegFilter> makeScreenFilter(const VideoParams& screen) const;
+    void deviceFailed(int what);
 
     // Recorder thread.
     void handleMessage(Message& message);
     void writeScreenFrame(AVFrame* frame);
     void holdCameraFrame(AVFrame* frame);
     void writeAudioFrame(AVFrame* frame);
-    void openWriter();
+    void checkWriter();
     void finish();
+    std::string keepUnfinishedFile();
     void resumeClock();
     void pauseClock();
 
@@ -102,24 +128,31 @@ private:
     std::unique_ptr<FrameCapturer> cameraCapturer;
     std::unique_ptr<FrameCapturer> audioCapturer;
     std::unique_ptr<Mp4Writer> writer;
+    // Made by start; handed to the listeners when the threads start.
     std::unique_ptr<FFmpegFilter> screenFilter;  // VideoCrop (area) or VideoScaler (screen)
     std::unique_ptr<VideoScaler> cameraScaler;
     std::unique_ptr<AudioResampler> audioResampler;
     std::unique_ptr<DSRecorderListener> listeners[3];  // by RecorderMessage frame kind
+    VideoParams screenFormat;  // as opened
+    VideoParams cameraFormat;
+    AVRational soundTimeBase{1, 1000};  // of the resampled sound's timestamps
     int videoWidth = 0;   // of the writer's pictures
     int videoHeight = 0;
+    PictureBudget screenBudget{8};
+    PictureBudget cameraBudget{4};
 
     // Recorder thread only, after start.
     FramePtr heldCameraFrame;  // the latest camera picture, already scaled
     std::unique_ptr<PipRect> pipRect;  // null without camera
-    bool running = false;   // frames are being recorded
-    int64_t timeOrigin = 0;  // ms on the recording clock that counts as recording time 0
-    int64_t pauseTick = -1;  // ms on the recording clock at the last pause; -1 before any start
-    bool videoRefusalLogged = false;
+    RecordingTimeline timeline;
+    std::unique_ptr<SoundPlacer> soundPlacer;  // null without audio device
+    int64_t lastPictureUs = -1;  // recording time of the last picture written
+    bool writeFailed = false;    // the file could not be written: nothing more goes in
 
     // Not owned: a started Looper deletes itself when its loop ends.
     Looper* looper = nullptr;
     // Capturers still stopping, plus one for stop() itself; whoever counts it down to 0
     // releases the recorder thread.
     std::atomic<int> pendingStops{0};
+    std::atomic<bool> stopping{false};  // stop() has begun: device failures are expected
 };

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Looper.h"
 #include "media/FFmpegFilter.h"
+#include "record/PictureBudget.h"
 #include "record/RecorderMessage.h"
 
 namespace {
@@ -17,13 +18,47 @@ const char* DeviceRole(int what) {
 
 }  // namespace
 
-DSRecorderListener::DSRecorderListener(Looper* looper, int what, FFmpegFilter* filter,
-                                       std::function<void()> stopped)
-    : looper(looper), what(what), filter(filter), stopped(std::move(stopped)) {}
+DSRecorderListener::DSRecorderListener(Looper* looper, int what, std::unique_ptr<FFmpegFilter> filter,
+                                       std::function<void()> stopped,
+                                       std::function<void(const char*)> failed)
+    : looper(looper), what(what), filter(std::move(filter)), stopped(std::move(stopped)),
+      failed(std::move(failed)) {}
+
+DSRecorderListener::~DSRecorderListener() = default;
+
+void DSRecorderListener::setPictures(const VideoParams& input, FilterFactory rebuildFilter,
+                                     PictureBudget* pictureBudget) {
+    pictureInput = input;
+    rebuild = std::move(rebuildFilter);
+    budget = pictureBudget;
+}
+
+// Capturer thread. A device whose pictures change size (a screen given another resolution)
+// gets a new filter, so the recording keeps its own size.
+bool DSRecorderListener::followPictureFormat(const AVFrame* frame) {
+    const VideoParams format{frame->width, frame->height, static_cast<AVPixelFormat>(frame->format)};
+    if (format.width == pictureInput.width && format.height == pictureInput.height &&
+        format.pixelFormat == pictureInput.pixelFormat)
+        return filter != nullptr;
+    LogWarning("record", "%s pictures changed from %dx%d to %dx%d", DeviceRole(what),
+               pictureInput.width, pictureInput.height, format.width, format.height);
+    pictureInput = format;
+    filter = rebuild ? rebuild(format) : nullptr;
+    return filter != nullptr;
+}
 
 // Capturer thread.
 void DSRecorderListener::onProgress(AVFrame* frame) {
-    if (forwarding && filter->pushFrame(frame)) {
+    bool usable = forwarding && filter;
+    if (usable && budget) {
+        usable = followPictureFormat(frame);
+        // Converting a picture that could not be posted would only waste time.
+        if (usable && budget->full()) {
+            budget->countDropped();
+            usable = false;
+        }
+    }
+    if (usable && filter->pushFrame(frame)) {
         // Scaling and cropping give one picture per picture; a resampler may hold sound back
         // and later give more than one frame: everything ready is taken, so nothing piles up
         // in the filter over a long recording.
@@ -32,6 +67,10 @@ void DSRecorderListener::onProgress(AVFrame* frame) {
             if (!converted || !filter->pullFrame(converted)) {
                 av_frame_free(&converted);
                 break;
+            }
+            if (budget && !budget->take()) {
+                av_frame_free(&converted);
+                continue;
             }
             looper->sendMessage(what, converted);
         }
@@ -42,6 +81,7 @@ void DSRecorderListener::onProgress(AVFrame* frame) {
 // Capturer thread.
 void DSRecorderListener::onFailed(const char* message) {
     LogWarning("record", "%s device stopped: %s", DeviceRole(what), message);
+    if (forwarding && failed) failed(message);
 }
 
 void DSRecorderListener::onStopped() {

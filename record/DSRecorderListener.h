@@ -7,27 +7,38 @@ extern "C" {
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "core/AsynTask.h"
+#include "media/MediaParams.h"
 
 class FFmpegFilter;
 class Looper;
+class PictureBudget;
 
 // Registered with one capturer for the whole recording; its callbacks run on that
 // capturer's thread (onStopped on the cancelling thread for a capturer that had already
 // failed).
 class DSRecorderListener : public StatusChangedListener<AVFrame*> {
 public:
-    // what: kScreenFrame, kCameraFrame or kAudioFrame. Neither the looper nor the filter is
-    // owned; both outlive the capturer's thread. stopped is called once when the capturer
-    // has stopped after a cancel.
-    DSRecorderListener(Looper* looper, int what, FFmpegFilter* filter,
-                       std::function<void()> stopped);
+    // Builds the filter for a picture format the device switched to (a screen whose size
+    // changed); null when none can be made.
+    using FilterFactory = std::function<std::unique_ptr<FFmpegFilter>(const VideoParams& input)>;
+
+    // what: kScreenFrame, kCameraFrame or kAudioFrame. The looper is not owned and outlives
+    // the capturer's thread. stopped is called once when the capturer has stopped after a
+    // cancel; failed when the device fails while recording.
+    DSRecorderListener(Looper* looper, int what, std::unique_ptr<FFmpegFilter> filter,
+                       std::function<void()> stopped, std::function<void(const char*)> failed);
+    ~DSRecorderListener() override;
+
+    // Pictures only, before the capturer starts: the format the filter was made for, how
+    // to make another, and the bound of pictures on their way (not owned).
+    void setPictures(const VideoParams& input, FilterFactory rebuild, PictureBudget* budget);
 
     // Pushes the captured frame through the filter and posts what comes out under `what`;
     // frees the captured frame. After stopForwarding it only frees it.
     void onProgress(AVFrame* frame) override;
-    // A device that fails while recording just stops delivering; the others go on.
     void onFailed(const char* message) override;
     void onStopped() override;
 
@@ -36,10 +47,16 @@ public:
     void stopForwarding() { forwarding = false; }
 
 private:
+    bool followPictureFormat(const AVFrame* frame);
+
     Looper* looper;
     int what;
-    FFmpegFilter* filter;
+    std::unique_ptr<FFmpegFilter> filter;  // capture thread only, after start
     std::function<void()> stopped;
+    std::function<void(const char*)> failed;
+    VideoParams pictureInput;
+    FilterFactory rebuild;
+    PictureBudget* budget = nullptr;  // null for sound
     std::atomic<bool> forwarding{true};
     std::atomic<bool> stopReported{false};
 };

@@ -5,7 +5,6 @@ enum RecorderMessage {
     kScreenFrame = 0,   // screen picture in the writer's size, YUV 4:2:0
     kCameraFrame = 1,   // camera picture in the picture-in-picture size, YUV 4:2:0
     kAudioFrame = 2,    // sound in the writer's format
-    kOpenWriter = 3,    // posted by start
     kFinish = 4,        // posted by stop: close the file and list it in the record history
     kResumeClock = 5,   // first start after the countdown, and every resume
     kPauseClock = 6,    // pause, and stop just before kFinish

@@ -227,7 +227,7 @@ TEST(DSRecorderTest, DeviceThatCannotBeOpenedFailsStartWithItsMessage) {
 }
 
 // Sound that ends after 1 s (its device fails with a read error) leaves the screen
-// recording going; the file decodes to its end with the sound stopping early.
+// recording going; the file decodes to its end, silent after the failure.
 TEST(DSRecorderTest, FailingSoundDeviceLeavesTheRecordingGoing) {
     QC_REQUIRE_DISPLAY();
     RegisterCaptureSource(
@@ -244,7 +244,7 @@ TEST(DSRecorderTest, FailingSoundDeviceLeavesTheRecordingGoing) {
     WaitForRecorders();
 
     EXPECT_NEAR(StreamSeconds(path, "v:0"), 3.0, kTolerance);
-    EXPECT_NEAR(StreamSeconds(path, "a:0"), 1.0, kTolerance);
+    EXPECT_NEAR(StreamSeconds(path, "a:0"), 3.0, kTolerance);
     EXPECT_EQ(CaptureShell("ffmpeg -nostdin -v error -i '" + path +
                            "' -enc_time_base -1 -f null - 2>&1"), "");
     EXPECT_EQ(History().size(), 1u);
