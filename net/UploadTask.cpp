@@ -6,6 +6,7 @@
 #include "net/LoginInfo.h"
 #include "net/Md5Crypt.h"
 #include "net/PlatformApi.h"
+#include "store/AtomicWrite.h"
 #include "store/XmlFileWriter.h"
 #include "store/XmlStore.h"
 
@@ -73,6 +74,7 @@ UploadTask::UploadTask(int id, std::string filePath)
       id_(id),
       filePath_(std::move(filePath)),
       taskFilePath_(TaskFilePath(id)),
+      fileWriter_([this](const std::string& text) { writeTaskFile(text); }),
       checksum_(new Md5Crypt, true) {
     load();
 }
@@ -103,20 +105,28 @@ void UploadTask::load() {
     }
 }
 
-void UploadTask::saveTaskFile() {
+std::string UploadTask::taskFileText() const {
     XmlFileWriter writer(taskFilePath_);
     tinyxml2::XMLElement* root = writer.addRoot("TaskInfo");
-    {
-        std::lock_guard lock(stateMutex_);
-        if (discarded_) return;
-        XmlWriteInt(root, "UploadID", uploadId_);
-        XmlWriteString(root, "UploadUrl", uploadUrl_);
-        XmlWriteInt64(root, "FileSize", fileSizeBytes_);
-        XmlWriteInt64(root, "UploadedSize", uploadedBytes_);
-        XmlWriteInt(root, "Status", status());
-        // Under the lock, so that a removal cannot slip in between and bring the file back.
-        writer.Save();
-    }
+    std::lock_guard lock(stateMutex_);
+    XmlWriteInt(root, "UploadID", uploadId_);
+    XmlWriteString(root, "UploadUrl", uploadUrl_);
+    XmlWriteInt64(root, "FileSize", fileSizeBytes_);
+    XmlWriteInt64(root, "UploadedSize", uploadedBytes_);
+    XmlWriteInt(root, "Status", status());
+    return writer.text();
+}
+
+void UploadTask::saveTaskFile() {
+    fileWriter_.post(taskFileText());
+    fileWriter_.flush();
+}
+
+void UploadTask::saveTaskFileSoon() { fileWriter_.post(taskFileText()); }
+
+void UploadTask::writeTaskFile(const std::string& text) {
+    std::lock_guard lock(fileMutex_);
+    if (!discarded_) WriteFileAtomically(taskFilePath_, text);
 }
 
 bool UploadTask::openMapping() {
@@ -199,6 +209,8 @@ void UploadTask::onResume() {
 
 void UploadTask::onError(const char* message) {
     stopSending();
+    // The failed task's file holds its last accepted chunk before anyone hears of it.
+    fileWriter_.flush();
     AsynTask<long long>::onError(message);
 }
 
@@ -272,7 +284,7 @@ UploadTask::ChunkOutcome UploadTask::sendChunk(const MappedView& view) {
         }
         movesWithoutProgress_ = 0;
         publishProgress(uploaded);
-        saveTaskFile();
+        saveTaskFileSoon();
         return ChunkOutcome::Accepted;
     }
     LogWarning("net", "chunk at %lld of %s not accepted in %d tries",
@@ -294,14 +306,17 @@ bool UploadTask::followPlatform(int64_t ourOffset) {
     LogInfo("net", "upload of %s continues at %lld where the platform stands (not %lld)",
             filePath_.c_str(), static_cast<long long>(theirs), static_cast<long long>(ourOffset));
     publishProgress(theirs);
-    saveTaskFile();
+    saveTaskFileSoon();
     return true;
 }
 
 void UploadTask::discard(std::function<void()> stopped) {
-    std::lock_guard lock(stateMutex_);
+    {
+        std::lock_guard lock(stateMutex_);
+        stopped_ = std::move(stopped);
+    }
+    std::lock_guard lock(fileMutex_);
     discarded_ = true;
-    stopped_ = std::move(stopped);
     std::error_code ignored;
     std::filesystem::remove(taskFilePath_, ignored);
 }

@@ -2,7 +2,8 @@
 // One resumable upload of a file to the course platform. The task first applies for an
 // upload slot ("applyAddFileResource"), then sends the file in chunks of one mapping
 // granularity (64 KiB), each with its MD5, from read-only mapped views: the file is never
-// read into memory. After every accepted chunk the state goes to "UploadTask<id>.xml".
+// read into memory. After every accepted chunk the state goes to "UploadTask<id>.xml", on
+// a thread of its own so that the next chunk need not wait for the disk.
 //
 // The platform holds the truth about what it stored: a crash between its acceptance and our
 // write leaves the task file one chunk behind, and a platform may refuse a chunk at any
@@ -14,6 +15,7 @@
 // cancel and saveTaskFile come from the UI thread.
 #include "core/AsynTask.h"
 #include "net/CryptHolder.h"
+#include "net/LatestFileWriter.h"
 #include "net/PostConnection.h"
 #include "platform/MappedFile.h"
 
@@ -28,7 +30,8 @@ public:
     UploadTask(int id, std::string filePath);
     ~UploadTask() override;
 
-    // Writes the task file (skipped once the task has been removed). Any thread.
+    // Writes the task file and waits for the disk (skipped once the task has been
+    // removed). Any thread.
     void saveTaskFile();
     // Opens the file for chunk views; false (and nothing open) when it cannot be opened or no
     // longer has the size the upload was applied for. Looper thread.
@@ -64,6 +67,12 @@ private:
     };
 
     void load();
+    std::string taskFileText() const;
+    // After a chunk: the task file follows without the next chunk waiting for the disk.
+    // Looper thread.
+    void saveTaskFileSoon();
+    // The file writer's thread.
+    void writeTaskFile(const std::string& text);
     // Applies for the upload (again, for a task that has an id): on success takes the
     // platform's id, chunk URL and stored bytes. Returns the platform's result code.
     int applyForSlot();
@@ -87,8 +96,13 @@ private:
     std::string uploadUrl_;          // where chunks go, given by the platform
     int64_t fileSizeBytes_ = 0;
     int64_t uploadedBytes_ = 0;      // accepted so far; the next chunk starts here
-    bool discarded_ = false;
     std::function<void()> stopped_;  // set once by discard, before the stop
+
+    // Protects discarded_, and is held while the task file is written or deleted, so that
+    // a removal cannot slip in between and a pending write bring the file back.
+    std::mutex fileMutex_;
+    bool discarded_ = false;
+    LatestFileWriter fileWriter_;  // after the two above: it ends (writing) before them
 
     // Moves to the platform's offset since the last accepted chunk (Looper thread only): a
     // platform that keeps naming other offsets without taking a chunk fails the task.

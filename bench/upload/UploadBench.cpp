@@ -1,6 +1,9 @@
 // Uploads 50 MB and 200 MB files to the local platform server with UploadTask and prints
 // throughput and peak memory, next to curl posting the same file in one request to the same
 // server. Each upload runs in a child process so that its peak resident size is its own.
+// Then a distant platform: every request waits 30 ms in the server, as a round trip would;
+// the protocol sends one 64 KiB chunk per round trip, which bounds any client, and the
+// upload's rate is printed next to that bound (goal: at least 0.9 of it).
 //
 //   bench_upload            run the benchmark
 //   bench_upload --child ENDPOINT FILE     (internal) upload one file and exit
@@ -105,6 +108,32 @@ bool SameBytes(const std::string& a, const std::string& b) {
     return first.eof() && second.eof();
 }
 
+// One upload against the server with kRoundTripMs added to every request; 1 on failure.
+int DistantPlatform(PlatformServer& server, const std::string& root, const std::string& self,
+                    int uploadId) {
+    constexpr int kRoundTripMs = 30;
+    constexpr int kMegabytes = 20;
+    constexpr double kChunkMegabytes = 65536.0 / (1 << 20);
+    server.setChunkDelayMs(kRoundTripMs);
+    server.setApiDelayMs(kRoundTripMs);
+    std::string file = root + "/distant.mp4";
+    MakeFile(file, int64_t(kMegabytes) << 20);
+    RunResult upload = Measure({self, "--child", server.endpoint(), file});
+    bool identical = upload.ok && SameBytes(file, server.storedFilePath(uploadId));
+    std::filesystem::remove(file);
+    std::filesystem::remove(server.storedFilePath(uploadId));
+    if (!identical) {
+        fprintf(stderr, "distant platform: upload FAILED\n");
+        return 1;
+    }
+    double rate = kMegabytes / upload.seconds;
+    double bound = kChunkMegabytes / (kRoundTripMs / 1000.0);
+    printf("\n%d ms per request, %d MB: upload %.2f MB/s, bound %.2f MB/s (one 64 KiB chunk "
+           "per round trip), ratio %.3f (goal >= 0.9)\n",
+           kRoundTripMs, kMegabytes, rate, bound, rate / bound);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +176,7 @@ int main(int argc, char** argv) {
             std::filesystem::remove(file);
             std::filesystem::remove(server.storedFilePath(uploadId - 1));
         }
+        failures += DistantPlatform(server, root, self, uploadId);
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

@@ -276,8 +276,8 @@ TEST_F(UploadResume, ProcessKilledMidUploadShowsPausedAndResumes) {
         ASSERT_TRUE(WaitUntil([&] { return AcceptedChunks(server) >= 6; }));
         ASSERT_TRUE(uploader.killNow());
     }
-    // The task file holds the last accepted chunk, or the one before when the kill came
-    // between the answer and the write.
+    // The task file holds the last accepted chunk, or one a little before when the kill
+    // came before its write reached the disk.
     TaskFile stored = ReadTaskFile(GetSettingDir() + "/UploadTask1.xml");
     EXPECT_EQ(stored.status, kTaskRunning);
     EXPECT_GT(stored.uploadedSize, 0);

@@ -1,0 +1,42 @@
+#pragma once
+// Writes a file's newest contents on a thread of its own ("net/filewrite"), so that whoever
+// hands them over need not wait for the disk: a synced write costs several milliseconds, a
+// fifth of a round trip to a distant platform, and an upload would otherwise wait for it
+// after every chunk.
+//
+// Queue contract: post never blocks on the disk. Contents posted while a write runs replace
+// each other; only the newest is written next, and never an older one after a newer one.
+// flush blocks until everything posted before it is on disk (or was skipped by the write
+// function). The thread starts with the first post and ends with the writer; the destructor
+// writes what is pending first. Thread-safe.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class LatestFileWriter {
+public:
+    // `write` stores the contents; it runs on the writer's thread.
+    explicit LatestFileWriter(std::function<void(const std::string&)> write);
+    ~LatestFileWriter();
+    LatestFileWriter(const LatestFileWriter&) = delete;
+    LatestFileWriter& operator=(const LatestFileWriter&) = delete;
+
+    void post(std::string contents);
+    void flush();
+
+private:
+    void run();
+
+    const std::function<void(const std::string&)> write_;
+    std::mutex mutex_;  // protects the five fields below
+    std::condition_variable changed_;
+    std::optional<std::string> pending_;
+    uint64_t posted_ = 0;   // contents handed over so far
+    uint64_t written_ = 0;  // of those, written (or replaced by newer ones that were)
+    bool stopping_ = false;
+    std::thread thread_;
+};
