@@ -33,6 +33,7 @@ void BaseHistoryController::appendRow() {
     if (layout_ && row->root()) {
         // Before the closing spacer, which keeps the rows at the top.
         layout_->insertWidget(layout_->count() - 1, row->root());
+        row->root()->show();  // at once, not when the layout gets round to it
         window()->AttachControls(row->root());
     }
     rows_.push_back(std::move(row));

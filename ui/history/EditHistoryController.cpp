@@ -11,7 +11,7 @@ EditHistoryController::EditHistoryController(CBaseWnd* window)
     : BaseHistoryController(window, QStringLiteral("editListView"),
                             QStringLiteral("clearAllEditBtn")),
       openLocalFileBtn_(TakeControl<QAbstractButton>("openLocalFileBtn")),
-      receiver_(EditHistoryChanged, [this] { refresh(); }) {}
+      receiver_({EditHistoryChanged}, [this](BroadcastFilter, void*) { refresh(); }) {}
 
 int EditHistoryController::recordCount() const {
     return int(DataStore::instance().editHistory().Items.size());

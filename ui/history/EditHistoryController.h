@@ -2,7 +2,7 @@
 // The "编辑文件" list: one row per project of the edit history, refreshed on
 // EditHistoryChanged; "编辑本地文件" opens the media editor on a video file.
 #include "ui/history/BaseHistoryController.h"
-#include "ui/history/HistoryListReceiver.h"
+#include "ui/UiBroadcastReceiver.h"
 
 class EditHistoryController : public BaseHistoryController {
 public:
@@ -17,5 +17,5 @@ private:
     void onOpenLocalFile();
 
     QAbstractButton* openLocalFileBtn_;
-    HistoryListReceiver receiver_;
+    UiBroadcastReceiver receiver_;
 };

@@ -174,6 +174,8 @@ void HistoryItemController::showTasks() {
     }
     lastPercent_ = -1;
     showTaskState(kind, task->status());
+    if (task->status() == kTaskFailed)
+        statusLabel_->setToolTip(QString::fromStdString(task->failureText()));
     showPercent(kind == TaskKind::Upload ? uploadTask_->uploadedSize() : 0);
     if (task->status() == kTaskCompleted) return;
     (kind == TaskKind::Upload ? uploadRelay_ : generationRelay_).attach(task);

@@ -7,7 +7,7 @@
 RecordHistoryController::RecordHistoryController(CBaseWnd* window)
     : BaseHistoryController(window, QStringLiteral("recordListView"),
                             QStringLiteral("clearAllRecordBtn")),
-      receiver_(RecordHistoryChanged, [this] { refresh(); }) {}
+      receiver_({RecordHistoryChanged}, [this](BroadcastFilter, void*) { refresh(); }) {}
 
 int RecordHistoryController::recordCount() const {
     items_ = DataStore::instance().recordHistory().items();

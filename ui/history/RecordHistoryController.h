@@ -5,7 +5,7 @@
 
 #include "store/RecordItem.h"
 #include "ui/history/BaseHistoryController.h"
-#include "ui/history/HistoryListReceiver.h"
+#include "ui/UiBroadcastReceiver.h"
 
 class RecordHistoryController : public BaseHistoryController {
 public:
@@ -20,5 +20,5 @@ private:
     // The recordings as the last refresh saw them (the history itself may change on the
     // recorder's thread meanwhile).
     mutable std::vector<RecordItem> items_;
-    HistoryListReceiver receiver_;
+    UiBroadcastReceiver receiver_;
 };

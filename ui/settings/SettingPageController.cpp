@@ -3,7 +3,11 @@
 SettingPageController::SettingPageController(CBaseWnd* window)
     : BaseController(window),
       tabs_(this, QStringLiteral("setting_switch"),
-            {"paramSettingOption", "pipSettingOption", "captionSettingOption", "headTailOption"}) {}
+            {"paramSettingOption", "pipSettingOption", "captionSettingOption", "headTailOption"}),
+      paramPage_(window),
+      pipPage_(window),
+      captionPage_(window),
+      headTailPage_(window) {}
 
 bool SettingPageController::OnSelectChanged(TNotifyUI& msg) {
     tabs_.HandleSelectChanged(msg);
