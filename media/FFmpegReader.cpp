@@ -148,12 +148,20 @@ int FFmpegReader::readFrame(AVFrame* frame) {
     return finishFrame(frame);
 }
 
+AVRational FFmpegReader::frameRate(int streamIndex) const {
+    if (!formatContext_ || streamIndex < 0 || streamIndex >= static_cast<int>(formatContext_->nb_streams))
+        return {0, 1};
+    return av_guess_frame_rate(formatContext_.get(), formatContext_->streams[streamIndex], nullptr);
+}
+
 int FFmpegReader::rotation(int streamIndex) const {
     if (streamIndex < 0 || streamIndex >= static_cast<int>(rotations_.size())) return 0;
     return rotations_[streamIndex];
 }
 
 int FFmpegReader::finishFrame(AVFrame* frame) {
+    // Containers that store only decoding times (AVI, some FLV) leave pts unset.
+    if (frame->pts == AV_NOPTS_VALUE) frame->pts = frame->best_effort_timestamp;
     if (frame->pts != AV_NOPTS_VALUE)
         frame->pts = av_rescale_q(frame->pts, timeBases_[currentStream_], kMillisecond);
     if (frame->width > 0 && rotations_[currentStream_] != 0) turnUpright(frame);
@@ -267,7 +275,7 @@ std::unique_ptr<VideoInfo> FFmpegReader::probeInfo() {
     }
     int64_t durationUs = formatContext_->duration;
     if (durationUs != AV_NOPTS_VALUE && durationUs > 0)
-        info->Duration = static_cast<int>(std::min<int64_t>((durationUs + 5000) / 1000, INT_MAX));
+        info->Duration = static_cast<int>(std::min<int64_t>((durationUs + 500) / 1000, INT_MAX));
     info->VideoPath = url_;
     if (!wasOpen) close();
     return info;

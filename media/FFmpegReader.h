@@ -35,8 +35,8 @@ public:
     bool isOpen() const { return formatContext_ != nullptr; }
 
     // Fills the caller's frame with the next decoded frame of any stream with a decoder and
-    // returns its stream index; pts is in milliseconds (left unset when the stream gave
-    // none), pkt_duration stays in the stream's time base. Pictures of a stream shown
+    // returns its stream index; pts is in milliseconds (the decoder's best guess when the
+    // packets carry only decoding times; unset when there is none at all), pkt_duration stays in the stream's time base. Pictures of a stream shown
     // rotated come out upright (width and height swapped for a quarter turn). When the input ends, the frames
     // the decoders still hold come out (the last pictures of a file would be lost
     // otherwise); then -1, also on a read error.
@@ -50,7 +50,8 @@ public:
     // Index of the first stream of that media type, or -1.
     int findStream(AVMediaType mediaType) const;
 
-    // Opens without decoders, describes the input, closes again (a reader that was open
+    // Opens without decoders, describes the input (Duration to the nearest millisecond),
+    // closes again (a reader that was open
     // stays open). Null when it cannot be opened. VideoPath is the url; IsPicture is left
     // 0 for the caller to decide.
     std::unique_ptr<VideoInfo> probeInfo();
@@ -64,6 +65,8 @@ public:
     AVCodecContext* decoder(int streamIndex) const;
     // {0, 1} outside the opened streams.
     AVRational timeBase(int streamIndex) const;
+    // The stream's picture rate as the framework guesses it; {0, 1} when unknown or not open.
+    AVRational frameRate(int streamIndex) const;
     // Clockwise turn applied to the stream's pictures: 0, 90, 180 or 270.
     int rotation(int streamIndex) const;
 

@@ -59,10 +59,12 @@ AVFrame* CreateBlackFrame(int width, int height, AVPixelFormat pixelFormat) {
 
 AVFrame* CreateSilentFrame(int channels, int sampleRate, AVSampleFormat sampleFormat,
                            int64_t durationMs) {
-    if (channels <= 0 || sampleRate <= 0 || durationMs <= 0) return nullptr;
-    if (durationMs > INT64_MAX / sampleRate) return nullptr;
-    int64_t samples = static_cast<int64_t>(sampleRate) * durationMs / 1000;
-    if (samples <= 0 || samples > INT_MAX) return nullptr;
+    if (sampleRate <= 0 || durationMs <= 0 || durationMs > INT64_MAX / sampleRate) return nullptr;
+    return CreateSilentSamples(channels, sampleRate, sampleFormat, int64_t{sampleRate} * durationMs / 1000);
+}
+
+AVFrame* CreateSilentSamples(int channels, int sampleRate, AVSampleFormat sampleFormat, int64_t samples) {
+    if (channels <= 0 || sampleRate <= 0 || samples <= 0 || samples > INT_MAX) return nullptr;
     FramePtr frame(av_frame_alloc());
     if (!frame) return nullptr;
     av_channel_layout_default(&frame->ch_layout, channels);

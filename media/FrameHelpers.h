@@ -19,6 +19,8 @@ AVFrame* CreateBlackFrame(int width, int height, AVPixelFormat pixelFormat);
 // channel count. The caller frees it; null when that is no sample at all.
 AVFrame* CreateSilentFrame(int channels, int sampleRate, AVSampleFormat sampleFormat,
                            int64_t durationMs);
+// The same with the length in samples (sample-exact filling).
+AVFrame* CreateSilentSamples(int channels, int sampleRate, AVSampleFormat sampleFormat, int64_t samples);
 
 // avcodec_open2 under one process-wide lock: the framework's codec open is not safe to run
 // from two threads at once. Returns the framework's result.

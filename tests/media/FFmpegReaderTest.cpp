@@ -93,9 +93,10 @@ TEST(FFmpegReader, ProbesDurationAndStreamCounts) {
         const char* arguments;
         int video, audio, durationMs;
     } cases[] = {
-        // 1,234,567 microseconds: (1234567 + 5000) / 1000
-        {"d.wav", "-f lavfi -i sine=r=1000000:d=1.234567 -c:a pcm_u8", 0, 1, 1239},
-        {"av.mkv", kVideoAndAudio, 1, 1, 1005},  // 5 ms are always added
+        // 1,234,567 microseconds, to the nearest millisecond: a clip placed by its duration
+        // must not reach past its own end
+        {"d.wav", "-f lavfi -i sine=r=1000000:d=1.234567 -c:a pcm_u8", 0, 1, 1235},
+        {"av.mkv", kVideoAndAudio, 1, 1, 1000},
         {"raw.h264", "-f lavfi -i testsrc2=s=64x48:d=0.2 -c:v libx264", 1, 0, 0},  // no duration
     };
     for (const Case& c : cases) {
