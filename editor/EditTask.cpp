@@ -11,6 +11,7 @@
 #include "editor/ImageSize.h"
 #include "media/CaptionFilter.h"
 #include "media/ConverterTool.h"
+#include "media/FFmpegReader.h"
 #include "media/MediaHelpers.h"
 #include "media/Mp4Writer.h"
 
@@ -19,11 +20,6 @@ namespace {
 void RemoveFile(const std::string& path) {
     std::error_code error;
     std::filesystem::remove(path, error);
-}
-
-bool FileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(path, error);
 }
 
 }  // namespace
@@ -67,13 +63,14 @@ bool EditTask::begin() {
     writer_ = std::make_unique<Mp4Writer>(outputPath_, kWriterQuality);
     writer_->setAudio(audioFormat_, kAudioBitRate);
     writer_->setVideo(videoFormat_);
+    std::unique_ptr<MediaLane> videoLane = item_->Info.flattenLanes(1, 0, 0);
+    std::unique_ptr<MediaLane> audioLane = item_->Info.flattenLanes(0, 1, 0);
+    writer_->setFrameRate(ChooseFrameRate(*videoLane));
     if (!writer_->open()) {
         fail("the file cannot be created");
         return false;
     }
 
-    std::unique_ptr<MediaLane> videoLane = item_->Info.flattenLanes(1, 0, 0);
-    std::unique_ptr<MediaLane> audioLane = item_->Info.flattenLanes(0, 1, 0);
     // The shorter stream is padded with black or silence up to the end of the longer one.
     const int end = static_cast<int>(std::max(videoLane->end(), audioLane->end()));
     LaneReaderPtr videoReader(new LaneReader(std::move(videoLane), 0));
@@ -82,6 +79,8 @@ bool EditTask::begin() {
     audioReader->setAudioFormat(audioFormat_);
     videoReader->setEndTime(end);
     audioReader->setEndTime(end);
+    videoReader->setStopOnUnreadable(true);
+    audioReader->setStopOnUnreadable(true);
     videoReader->startPreparing();
     audioReader->startPreparing();
     videoReader_ = std::make_unique<FramePrefetcher>(std::move(videoReader), kReadAheadFrames, "gen/readvideo");
@@ -123,6 +122,15 @@ void EditTask::step() {
     if (!writer_) return;             // this run has ended; the Looper is stopping
     if (!nextAudio_) nextAudio_.reset(audioReader_->next());
     if (!nextVideo_) nextVideo_.reset(videoReader_->next());
+    if (!nextAudio_ || !nextVideo_) {
+        // A lane that ended early met a file it cannot read: no file without its part.
+        std::string unreadable = nextVideo_ ? "" : videoReader_->failedFile();
+        if (unreadable.empty() && !nextAudio_) unreadable = audioReader_->failedFile();
+        if (!unreadable.empty()) {
+            failUnreadable(unreadable);
+            return;
+        }
+    }
 
     FramePtr frame;
     if (nextVideo_ && (!nextAudio_ || nextVideo_->pts <= nextAudio_->pts)) frame = std::move(nextVideo_);
@@ -145,17 +153,13 @@ bool EditTask::writeVideo(AVFrame* frame) {
     // A picture the filter refuses is left out; that is no write failure.
     if (!withLogo || !captionFilter_->pushFrame(frame) || !captionFilter_->pullFrame(withLogo.get()))
         return true;
+    withLogo->pkt_duration = frame->pkt_duration;  // how long it shows: the last picture keeps it
     return writer_->writeVideoAt(withLogo.get(), frame->pts);
 }
 
 void EditTask::onComplete() {
-    bool closed = writer_ && writer_->close();
-    if (!closed) {
-        // close() renames even after a failed trailer: then the broken file has the name.
-        std::string tempPath = writer_ ? writer_->tempPath() : Mp4TempPath(outputPath_);
-        writer_.reset();
-        RemoveFile(FileExists(tempPath) ? tempPath : outputPath_);
-        fail("the file cannot be finished");
+    if (!writer_ || !writer_->close()) {
+        fail("the file cannot be finished");  // removes only this run's own temporary file
         return;
     }
     writer_.reset();
@@ -169,18 +173,50 @@ void EditTask::onStop() {
     AsynTask<long long>::onStop();
 }
 
-void EditTask::fail(const char* what) {
+void EditTask::onResume() {
+    // A run that ended (a failed one resumed from the history page) starts afresh; without
+    // this every step would find no writer and the Looper would spin.
+    if (!writer_) begun_ = false;
+    AsynTask<long long>::onResume();
+}
+
+void EditTask::fail(const char* what, const std::string& userText) {
     LogError("editor", "generating \"%s\" failed: %s", outputPath_.c_str(), what);
     discardOutput();
     releaseWork();
-    AsynTask<long long>::onError(kFailedText);
+    AsynTask<long long>::onError(userText.c_str());
+}
+
+void EditTask::failUnreadable(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string what = "cannot read \"" + path + "\"";
+    fail(what.c_str(), std::string(kFailedText) + "：无法读取 " + name);
 }
 
 void EditTask::discardOutput() {
     if (!writer_) return;
-    std::string tempPath = writer_->tempPath();
+    writer_->discard();  // only the temporary file this writer made: another may share the name
     writer_.reset();
-    RemoveFile(tempPath);  // also what a failed open left behind
+}
+
+AVRational EditTask::ChooseFrameRate(const MediaLane& videoLane) {
+    AVRational best{0, 1};
+    for (const auto& fragment : videoLane.Fragments) {
+        if (!fragment->EnableVideo) continue;
+        AVRational rate = kPictureFrameRate;
+        if (!fragment->isPicture()) {
+            FFmpegReader reader(fragment->Video.VideoPath, nullptr);
+            const int stream = reader.open(false) ? reader.findStream(AVMEDIA_TYPE_VIDEO) : -1;
+            if (stream < 0 || reader.formatContext()->streams[stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                continue;
+            rate = reader.frameRate(stream);
+        }
+        if (rate.num <= 0 || rate.den <= 0) continue;
+        if (av_cmp_q(rate, kMaxFrameRate) > 0) rate = kMaxFrameRate;
+        if (av_cmp_q(rate, best) > 0) best = rate;
+    }
+    return best.num > 0 ? best : kPictureFrameRate;
 }
 
 void EditTask::releaseWork() {

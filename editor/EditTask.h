@@ -6,8 +6,10 @@
 // the timestamp, in ms, of the last frame written.
 //
 // The file appears under its final name only when it is complete. A generation whose file
-// cannot be opened or written fails (kTaskFailed) and leaves no file behind; a cancelled one
-// leaves none either. A failed task starts afresh with execute(1).
+// cannot be opened or written, or one of whose clips cannot be read, fails (kTaskFailed)
+// and leaves no file behind; a cancelled one leaves none either, and neither touches what
+// another generation to the same name writes. A failed task starts afresh with execute(1)
+// or resume().
 #include <memory>
 #include <string>
 
@@ -46,20 +48,29 @@ public:
 
     // "1280*720": the numbers before and after the first "*" (0 where there is none).
     static VideoParams ParseResolution(const std::string& resolution);
+    // The output's picture rate: the highest of the lane's clips, at most 30, so that 25
+    // and 30 fps clips keep every picture; 25 (a still picture's rate) when there are none.
+    static AVRational ChooseFrameRate(const MediaLane& videoLane);
+    static constexpr AVRational kMaxFrameRate{30, 1};
+    static constexpr AVRational kPictureFrameRate{25, 1};
 
 protected:
     void step() override;
     void onStart() override;
     void onStop() override;
     void onComplete() override;
+    void onResume() override;
 
 private:
     // Opens the writer and starts the readers and the logo; false after reporting failure.
     bool begin();
     void setUpLogo();
     bool writeVideo(AVFrame* frame);
-    // Reports failure: the unfinished file is deleted.
-    void fail(const char* what);
+    // Reports failure (what for the log, userText for the user): the unfinished file is
+    // deleted.
+    void fail(const char* what, const std::string& userText = kFailedText);
+    // A clip's file cannot be read: the user is told which.
+    void failUnreadable(const std::string& path);
     // Deletes the unfinished file, if one is open.
     void discardOutput();
     // Frees the readers, held frames and the logo filter.

@@ -6,17 +6,21 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "core/Log.h"
 #include "media/AudioResampler.h"
 #include "media/FFmpegReader.h"
+#include "media/FrameHelpers.h"
 #include "media/VideoScaler.h"
 
 namespace {
 
-constexpr AVRational kMillisecond = {1, 1000};
+// Millisecond timestamps put contiguous sound up to about a millisecond off its sample
+// count; only a larger difference is a hole or an overlap.
+constexpr int kSoundToleranceMs = 2;
 
 bool SameVideo(const VideoParams& a, const VideoParams& b) {
     return a.width == b.width && a.height == b.height && a.pixelFormat == b.pixelFormat;
@@ -34,34 +38,29 @@ AudioParams AudioParamsOf(const AVFrame& frame) {
     return {frame.ch_layout.nb_channels, frame.sample_rate, static_cast<AVSampleFormat>(frame.format)};
 }
 
-int64_t AudioDurationMs(const AVFrame& frame) {
-    return int64_t{frame.nb_samples} * 1000 / frame.sample_rate;
-}
-
-// An audio frame (pts in ms) that starts before positionMs and reaches past it keeps only
-// its samples from positionMs on, so that the sound of a fragment starts without a hole.
-// False when the frame has nothing at or after positionMs.
-bool CutAudioFront(AVFrame* frame, int64_t positionMs) {
-    if (frame->sample_rate <= 0 || frame->pts >= positionMs) return false;
-    int64_t skip = av_rescale(positionMs - frame->pts, frame->sample_rate, 1000);
-    if (skip >= frame->nb_samples) return false;
-    const int kept = frame->nb_samples - static_cast<int>(skip);
-    const auto format = static_cast<AVSampleFormat>(frame->format);
+// Keeps the samples of an audio frame from `count` on. False when nothing is left.
+bool DropFront(AVFrame* frame, int64_t count) {
+    if (count >= frame->nb_samples) return false;
+    const int skip = static_cast<int>(count);
+    const int kept = frame->nb_samples - skip;
     FramePtr cut(av_frame_alloc());
     if (!cut || av_channel_layout_copy(&cut->ch_layout, &frame->ch_layout) < 0) return false;
     cut->format = frame->format;
     cut->sample_rate = frame->sample_rate;
     cut->nb_samples = kept;
     if (av_frame_get_buffer(cut.get(), 0) < 0 || av_frame_copy_props(cut.get(), frame) < 0) return false;
-    av_samples_copy(cut->extended_data, frame->extended_data, 0, static_cast<int>(skip), kept,
-                    frame->ch_layout.nb_channels, format);
-    cut->pts = positionMs;
+    av_samples_copy(cut->extended_data, frame->extended_data, 0, skip, kept, frame->ch_layout.nb_channels,
+                    static_cast<AVSampleFormat>(frame->format));
     av_frame_unref(frame);
     av_frame_move_ref(frame, cut.get());
     return true;
 }
 
 }  // namespace
+
+int64_t FragmentReader::SampleAt(int64_t laneMs, int sampleRate) {
+    return av_rescale_rnd(laneMs, sampleRate, 1000, AV_ROUND_DOWN);
+}
 
 FragmentReader::FragmentReader(const EditFragment& fragment)
     : fragment_(fragment.clone()),
@@ -81,42 +80,51 @@ void FragmentReader::prepare() {
     else openFile();
 }
 
+void FragmentReader::failWith(const char* why) {
+    LogError("editor", "cannot read \"%s\": %s", fragment_->Video.VideoPath.c_str(), why);
+    failed_ = true;
+    finished_ = true;
+    heldPicture_.reset();
+    queue_.clear();
+}
+
 void FragmentReader::openFile() {
     auto reader = std::make_unique<FFmpegReader>(fragment_->Video.VideoPath, nullptr);
-    if (!reader->open(true)) {
-        LogWarning("editor", "cannot open \"%s\"; its fragment is filled",
-                   fragment_->Video.VideoPath.c_str());
-        finished_ = true;
+    if (!reader->open(true)) return failWith("the file cannot be opened");
+    if (wantVideo_) videoStream_ = reader->findStream(AVMEDIA_TYPE_VIDEO);
+    if (wantAudio_) audioStream_ = reader->findStream(AVMEDIA_TYPE_AUDIO);
+    for (int stream : {videoStream_, audioStream_})
+        if (stream >= 0 && !reader->decoder(stream)) return failWith("no decoder for its streams");
+    if (videoStream_ < 0 && audioStream_ < 0) {
+        finished_ = true;  // nothing of what the lane wants: the lane fills the time
         return;
     }
-    if (wantVideo_) videoStream_ = reader->findStream(AVMEDIA_TYPE_VIDEO);
-    if (wantAudio_) {
-        audioStream_ = reader->findStream(AVMEDIA_TYPE_AUDIO);
-        if (const AVCodecContext* decoder = reader->decoder(audioStream_))
-            sampleCount_ = int64_t{decoder->sample_rate} * fragment_->FileTime / 1000;
-    }
+    // Players count a file's time from its start time (MPEG-TS starts at 1.4 s, MP3 after
+    // the encoder's priming): so does the timeline.
+    AVFormatContext* format = reader->formatContext();
+    if (format->start_time != AV_NOPTS_VALUE) fileStart_ = av_rescale(format->start_time, 1, 1000);
     // A lane reads one kind: the demuxer skips the other streams, so that the sound lane
     // does not decode the pictures (nor the picture lane the sound) only to drop them.
-    AVFormatContext* format = reader->formatContext();
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (static_cast<int>(i) != videoStream_ && static_cast<int>(i) != audioStream_)
             format->streams[i]->discard = AVDISCARD_ALL;
     reader_ = std::move(reader);
     if (fragment_->FileTime <= 0) return;
-    FramePtr first(reader_->seekTo(fragment_->FileTime));
+    FramePtr first(reader_->seekTo(fragment_->FileTime + fileStart_));
     if (!first) return;
-    // The frame starts exactly at FileTime (an audio frame is cut or led by silence), so
-    // sound is placed by its sample position, which lands it exactly on LaneTime.
-    if (first->sample_rate > 0) first->pts = AV_NOPTS_VALUE;
-    deliver(std::move(first));
+    // The frame starts exactly at FileTime (an audio frame is cut or led by silence).
+    first->pts = fragment_->FileTime + fileStart_;
+    const int stream = first->sample_rate > 0 ? audioStream_ : videoStream_;
+    take(std::move(first), stream);
 }
 
 void FragmentReader::openPicture() {
-    FFmpegReader reader(fragment_->Video.VideoPath, nullptr);
-    if (!wantVideo_ || !reader.open(true)) {
+    if (!wantVideo_) {
         finished_ = true;
         return;
     }
+    FFmpegReader reader(fragment_->Video.VideoPath, nullptr);
+    if (!reader.open(true)) return failWith("the picture cannot be opened");
     videoStream_ = reader.findStream(AVMEDIA_TYPE_VIDEO);
     FramePtr frame(av_frame_alloc());
     while (frame && videoStream_ >= 0) {
@@ -128,10 +136,7 @@ void FragmentReader::openPicture() {
         }
         av_frame_unref(frame.get());
     }
-    if (!pictureFrame_) {
-        LogWarning("editor", "cannot decode the picture \"%s\"", fragment_->Video.VideoPath.c_str());
-        finished_ = true;
-    }
+    if (!pictureFrame_) failWith("the picture cannot be decoded");
 }
 
 AVFrame* FragmentReader::next() {
@@ -148,7 +153,6 @@ FramePtr FragmentReader::readSource(int* stream) {
         FramePtr copy(av_frame_clone(pictureFrame_.get()));
         if (!copy) return nullptr;
         copy->pts = picturePos_;
-        copy->pkt_duration = kPictureFrameMs;
         picturePos_ += kPictureFrameMs;
         *stream = videoStream_;
         return copy;
@@ -167,69 +171,54 @@ void FragmentReader::decodeMore() {
         int stream = -1;
         FramePtr frame = readSource(&stream);
         if (!frame) {
-            finished_ = true;
+            finish();
             break;
         }
-        if (stream != videoStream_ && stream != audioStream_) continue;
-        if (frame->pts == AV_NOPTS_VALUE) continue;
-        if (frame->pts < fragment_->FileTime &&
-            !(stream == audioStream_ && CutAudioFront(frame.get(), fragment_->FileTime)))
-            continue;
-        if (frame->pts > fileEnd_ && frame->pts != 0) {
-            finished_ = true;
-            break;
-        }
-        deliver(std::move(frame));
+        take(std::move(frame), stream);
     }
 }
 
-void FragmentReader::deliver(FramePtr frame) {
-    const bool audio = frame->sample_rate > 0;
-    const bool video = !audio && frame->width > 0;
-    if (!(audio && wantAudio_) && !(video && wantVideo_)) return;
-
-    if (frame->pts != AV_NOPTS_VALUE) {
-        frame->pts += offset_;
-    } else if (audio) {
-        frame->pts = av_rescale(sampleCount_, 1000, frame->sample_rate) + offset_;
-        sampleCount_ += frame->nb_samples;
-    } else {
-        return;  // a picture without time cannot be placed
-    }
-    if (audio)
-        frame->pkt_duration = AudioDurationMs(*frame);
-    else if (!pictureFrame_)
-        frame->pkt_duration = av_rescale_q(frame->pkt_duration, reader_->timeBase(videoStream_), kMillisecond);
-
-    if (frame->pts >= laneEnd_) {
-        finished_ = true;
+void FragmentReader::take(FramePtr frame, int stream) {
+    const bool picture = stream == videoStream_ && frame->width > 0;
+    const bool sound = stream == audioStream_ && frame->sample_rate > 0;
+    if (!picture && !sound) return;
+    gotFrame_ = true;
+    if (frame->pts == AV_NOPTS_VALUE) {
+        // Sound without time follows the sound before it; a picture cannot be placed.
+        if (sound) takeSound(std::move(frame), AV_NOPTS_VALUE);
         return;
     }
-    if (frame->pts + frame->pkt_duration > laneEnd_) {
-        frame->pkt_duration = laneEnd_ - frame->pts;
-        if (audio) {
-            frame->nb_samples = static_cast<int>(frame->sample_rate * frame->pkt_duration / 1000);
-            if (frame->nb_samples <= 0) return;
-        }
+    const int64_t fileMs = frame->pts - fileStart_;
+    if (fileMs >= fileEnd_) {
+        finish();
+        return;
     }
-    if (audio) convertAudio(std::move(frame));
-    else convertVideo(std::move(frame));
+    if (picture) takePicture(std::move(frame), fileMs + offset_);
+    else takeSound(std::move(frame), fileMs);
 }
 
-void FragmentReader::convertVideo(FramePtr frame) {
-    if (!videoFormat_ || SameVideo(VideoParamsOf(*frame), *videoFormat_)) {
-        enqueue(std::move(frame));
-        return;
+void FragmentReader::takePicture(FramePtr frame, int64_t laneMs) {
+    // The first picture shows from the fragment's start, even when the file's pictures
+    // start a little later (B-frames without an edit list, sound-first recordings).
+    laneMs = heldPicture_ ? std::max<int64_t>(laneMs, fragment_->LaneTime) : fragment_->LaneTime;
+    FramePtr picture = convertPicture(std::move(frame));
+    if (!picture) return;
+    picture->pts = laneMs;
+    if (heldPicture_) {
+        if (laneMs <= heldPicture_->pts) {
+            heldPicture_ = std::move(picture);  // of two pictures for one instant the later is shown
+            return;
+        }
+        heldPicture_->pkt_duration = laneMs - heldPicture_->pts;
+        enqueue(std::move(heldPicture_));
     }
+    heldPicture_ = std::move(picture);
+}
+
+FramePtr FragmentReader::convertPicture(FramePtr frame) {
+    if (!videoFormat_ || SameVideo(VideoParamsOf(*frame), *videoFormat_)) return frame;
     // Every frame of a picture is the same image: convert it once.
-    if (convertedPicture_) {
-        FramePtr copy(av_frame_clone(convertedPicture_.get()));
-        if (!copy) return;
-        copy->pts = frame->pts;
-        copy->pkt_duration = frame->pkt_duration;
-        enqueue(std::move(copy));
-        return;
-    }
+    if (convertedPicture_) return FramePtr(av_frame_clone(convertedPicture_.get()));
     const VideoParams input = VideoParamsOf(*frame);
     if (!scaler_ || !SameVideo(scaler_->input(), input)) {
         scaler_ = std::make_unique<VideoScaler>(input, *videoFormat_);
@@ -237,24 +226,38 @@ void FragmentReader::convertVideo(FramePtr frame) {
             LogError("editor", "cannot scale \"%s\": %s", fragment_->Video.VideoPath.c_str(),
                      scaler_->errorText().c_str());
             scaler_.reset();
-            finished_ = true;
-            return;
+            return nullptr;
         }
     }
-    if (!scaler_->pushFrame(frame.get())) return;
-    for (;;) {
-        FramePtr out(av_frame_alloc());
-        if (!out || !scaler_->pullFrame(out.get())) break;
-        out->pts = frame->pts;
-        out->pkt_duration = frame->pkt_duration;
-        if (pictureFrame_) convertedPicture_.reset(av_frame_clone(out.get()));
-        enqueue(std::move(out));
-    }
+    FramePtr out(av_frame_alloc());
+    if (!out || !scaler_->pushFrame(frame.get()) || !scaler_->pullFrame(out.get())) return nullptr;
+    if (pictureFrame_) convertedPicture_.reset(av_frame_clone(out.get()));
+    return out;
 }
 
-void FragmentReader::convertAudio(FramePtr frame) {
+void FragmentReader::takeSound(FramePtr frame, int64_t fileMs) {
+    const int rate = frame->sample_rate;
+    const int64_t fileTime = fragment_->FileTime;
+    if (fileMs == AV_NOPTS_VALUE) fileMs = fileTime + av_rescale(soundFed_, 1000, rate);
+    // Input samples from FileTime: where this frame belongs, against what was laid down.
+    const int64_t gap = av_rescale(fileMs - fileTime, rate, 1000) - soundFed_;
+    const int64_t tolerance = int64_t{rate} * kSoundToleranceMs / 1000;
+    if (gap > tolerance) {
+        // A late start or a hole: silence up to the frame, never past the fragment's end.
+        const int64_t room = av_rescale(fileEnd_ - fileTime, rate, 1000) - soundFed_;
+        FramePtr silence(CreateSilentSamples(frame->ch_layout.nb_channels, rate,
+                                             static_cast<AVSampleFormat>(frame->format), std::min(gap, room)));
+        if (silence) feedSound(std::move(silence));
+    } else if (gap < -tolerance && !DropFront(frame.get(), -gap)) {
+        return;  // all of it lies under sound already laid down
+    }
+    feedSound(std::move(frame));
+}
+
+void FragmentReader::feedSound(FramePtr frame) {
+    soundFed_ += frame->nb_samples;
     if (!audioFormat_ || SameAudio(AudioParamsOf(*frame), *audioFormat_)) {
-        enqueue(std::move(frame));
+        placeSound(std::move(frame));
         return;
     }
     const AudioParams input = AudioParamsOf(*frame);
@@ -264,17 +267,44 @@ void FragmentReader::convertAudio(FramePtr frame) {
             LogError("editor", "cannot resample \"%s\": %s", fragment_->Video.VideoPath.c_str(),
                      resampler_->errorText().c_str());
             resampler_.reset();
-            finished_ = true;
             return;
         }
     }
-    if (!resampler_->pushFrame(frame.get())) return;
+    if (resampler_->pushFrame(frame.get())) placeConverted();
+}
+
+void FragmentReader::placeConverted() {
     for (;;) {
         FramePtr out(av_frame_alloc());
         if (!out || !resampler_->pullFrame(out.get())) break;
-        // The span the input covered: the resampler's own delay must not shift positions.
-        out->pts = frame->pts;
-        out->pkt_duration = frame->pkt_duration;
-        enqueue(std::move(out));
+        placeSound(std::move(out));
     }
+}
+
+void FragmentReader::placeSound(FramePtr frame) {
+    // Converted sound follows on without gaps from the fragment's first sample; its end is
+    // cut at the fragment's last.
+    const int rate = frame->sample_rate;
+    const int64_t first = SampleAt(fragment_->LaneTime, rate);
+    const int64_t room = SampleAt(laneEnd_, rate) - first - soundPlaced_;
+    if (room <= 0) return;
+    frame->nb_samples = static_cast<int>(std::min<int64_t>(frame->nb_samples, room));
+    const int64_t start = first + soundPlaced_;
+    soundPlaced_ += frame->nb_samples;
+    frame->pts = av_rescale(start, 1000, rate);
+    frame->pkt_duration = av_rescale(start + frame->nb_samples, 1000, rate) - frame->pts;
+    enqueue(std::move(frame));
+}
+
+void FragmentReader::finish() {
+    if (finished_) return;
+    finished_ = true;
+    if (resampler_ && resampler_->pushFrame(nullptr)) placeConverted();  // its last samples
+    if (heldPicture_) {
+        heldPicture_->pkt_duration = std::max<int64_t>(laneEnd_ - heldPicture_->pts, 1);
+        enqueue(std::move(heldPicture_));
+    }
+    // A file that opens but gives nothing at all from a stream the lane wants is unreadable.
+    const bool wantedStream = videoStream_ >= 0 || audioStream_ >= 0;
+    if (!gotFrame_ && wantedStream && fragment_->FileTime <= 0) failWith("nothing in it can be decoded");
 }

@@ -28,6 +28,7 @@ void FramePrefetcher::run(const char* threadName) {
         std::lock_guard lock(mutex_);
         if (!frame) {
             ended_ = true;
+            failedFile_ = reader_->failedFile();
             changed_.notify_all();
             return;
         }
@@ -44,4 +45,9 @@ AVFrame* FramePrefetcher::next() {
     queue_.pop_front();
     changed_.notify_all();
     return frame.release();
+}
+
+std::string FramePrefetcher::failedFile() {
+    std::lock_guard lock(mutex_);
+    return failedFile_;
 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "editor/LaneReader.h"
@@ -24,16 +25,19 @@ public:
 
     // Consumer thread: the lane's next frame, or null at its end.
     AVFrame* next();
+    // After next() returned null: the file that ended the lane early, or empty.
+    std::string failedFile();
 
 private:
     void run(const char* threadName);
 
     LaneReaderPtr reader_;
     const size_t capacity_;
-    std::mutex mutex_;  // protects queue_, ended_ and stopping_
+    std::mutex mutex_;  // protects queue_, ended_, failedFile_ and stopping_
     std::condition_variable changed_;
     std::deque<FramePtr> queue_;
     bool ended_ = false;     // the reader returned null
+    std::string failedFile_;  // the reader's, copied when it ended
     bool stopping_ = false;  // the destructor runs
     std::thread thread_;     // last: started once everything above exists
 };

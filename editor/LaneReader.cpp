@@ -4,6 +4,10 @@
 #include <chrono>
 #include <thread>
 
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
 #include "media/FrameHelpers.h"
 #include "platform/ThreadName.h"
 
@@ -32,6 +36,7 @@ void LaneReader::setVideoFormat(const VideoParams& format) {
 
 void LaneReader::setAudioFormat(const AudioParams& format) {
     audioFormat_ = format;
+    audioSamples_ = FragmentReader::SampleAt(audioPos_, format.sampleRate);
     for (auto& reader : readers_) reader->setAudioFormat(format);
 }
 
@@ -76,6 +81,10 @@ AVFrame* LaneReader::readNext() {
             account(*frame);
             return frame;
         }
+        if (stopOnUnreadable_ && current_->failed()) {
+            failedFile_ = currentFragment_->Video.VideoPath;
+            return nullptr;
+        }
         advance();
     }
 }
@@ -83,18 +92,26 @@ AVFrame* LaneReader::readNext() {
 FramePtr LaneReader::makeFiller(int64_t gapEnd) {
     if (!wantAudio_ && !wantVideo_) return nullptr;
     const bool audio = wantAudio_ && (!wantVideo_ || audioPos_ < videoPos_);
-    const int64_t position = audio ? audioPos_ : videoPos_;
-    const int64_t durationMs = std::min<int64_t>(gapEnd - position, kMaxFillerMs);
-    if (durationMs <= 0) return nullptr;
-    FramePtr frame;
-    if (audio && audioFormat_)
-        frame.reset(CreateSilentFrame(audioFormat_->channels, audioFormat_->sampleRate,
-                                      audioFormat_->sampleFormat, durationMs));
-    else if (!audio && videoFormat_)
-        frame.reset(CreateBlackFrame(videoFormat_->width, videoFormat_->height, videoFormat_->pixelFormat));
+    if (audio) return makeSilence(gapEnd);
+    const int64_t durationMs = std::min<int64_t>(gapEnd - videoPos_, kMaxFillerMs);
+    if (durationMs <= 0 || !videoFormat_) return nullptr;
+    FramePtr frame(CreateBlackFrame(videoFormat_->width, videoFormat_->height, videoFormat_->pixelFormat));
     if (!frame) return nullptr;
-    frame->pts = position;
+    frame->pts = videoPos_;
     frame->pkt_duration = durationMs;
+    return frame;
+}
+
+FramePtr LaneReader::makeSilence(int64_t gapEnd) {
+    if (!audioFormat_) return nullptr;
+    const int rate = audioFormat_->sampleRate;
+    const int64_t samples = std::min(FragmentReader::SampleAt(gapEnd, rate) - audioSamples_,
+                                     FragmentReader::SampleAt(kMaxFillerMs, rate));
+    if (samples <= 0) return nullptr;
+    FramePtr frame(CreateSilentSamples(audioFormat_->channels, rate, audioFormat_->sampleFormat, samples));
+    if (!frame) return nullptr;
+    frame->pts = av_rescale(audioSamples_, 1000, rate);
+    frame->pkt_duration = av_rescale(audioSamples_ + samples, 1000, rate) - frame->pts;
     return frame;
 }
 
@@ -113,6 +130,11 @@ void LaneReader::advance() {
 }
 
 void LaneReader::account(const AVFrame& frame) {
-    if (frame.sample_rate > 0) audioPos_ = frame.pts + frame.pkt_duration;
-    else if (frame.width > 0) videoPos_ = frame.pts + frame.pkt_duration;
+    if (frame.sample_rate > 0) {
+        audioSamples_ += frame.nb_samples;
+        audioPos_ = audioFormat_ ? av_rescale(audioSamples_, 1000, audioFormat_->sampleRate)
+                                 : frame.pts + frame.pkt_duration;
+    } else if (frame.width > 0) {
+        videoPos_ = frame.pts + frame.pkt_duration;
+    }
 }

@@ -2,11 +2,13 @@
 // Turns one flattened lane into a single stream of decoded frames in lane-time order, all in
 // one target format, with the time between fragments filled by black frames or silence of
 // at most 40 ms. Every frame that leaves it has pts and pkt_duration in ms of lane time;
-// sound is told apart from pictures by a positive sample_rate.
+// sound is told apart from pictures by a positive sample_rate. Sound is sample-exact: the
+// lane's sound sample at time t is FragmentReader::SampleAt(t), whatever the fragments.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/ReleaseRegistry.h"
@@ -36,11 +38,16 @@ public:
     void setVideoFormat(const VideoParams& format);
     void setAudioFormat(const AudioParams& format);
     void setEndTime(int endMs) { endTime_ = endMs; }
+    // Before startPreparing: a fragment whose file cannot be read ends the lane (readNext
+    // returns null and failedFile() names it) instead of being filled, as generation wants.
+    void setStopOnUnreadable(bool stop) { stopOnUnreadable_ = stop; }
     int endTime() const { return static_cast<int>(endTime_); }
 
     void startPreparing();
     // Consumer thread: the next frame (the caller owns it), or null at the end of the lane.
     AVFrame* readNext();
+    // Consumer thread: the file that ended the lane early, or empty.
+    const std::string& failedFile() const { return failedFile_; }
 
     bool canRelease() override { return !preparing_; }
 
@@ -50,6 +57,8 @@ private:
     // A black or silent frame towards gapEnd, of the kind that is behind; null when the
     // positions have reached gapEnd (or no filler can be made).
     FramePtr makeFiller(int64_t gapEnd);
+    // Silence from the sound reached so far towards gapEnd, sample-exact.
+    FramePtr makeSilence(int64_t gapEnd);
     // Moves to the next fragment, in gap mode.
     void advance();
     void account(const AVFrame& frame);
@@ -61,11 +70,14 @@ private:
     const EditFragment* currentFragment_ = nullptr;  // null after the last fragment
     int64_t videoPos_;  // lane time reached by the pictures handed out
     int64_t audioPos_;  // lane time reached by the sound handed out
+    int64_t audioSamples_ = 0;  // lane sound samples handed out, at the audio format's rate
     int64_t endTime_;
     bool inGap_ = true;
     std::atomic<bool> preparing_{false};
     const bool wantAudio_;
     const bool wantVideo_;
+    bool stopOnUnreadable_ = false;
+    std::string failedFile_;
     std::optional<VideoParams> videoFormat_;
     std::optional<AudioParams> audioFormat_;
 };

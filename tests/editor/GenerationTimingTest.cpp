@@ -1,0 +1,177 @@
+// Generation keeps sound and pictures in step, checked from the finished file alone, on
+// clips the way other programs make them: each clip flashes white and beeps at the same
+// instants, 0.8 s and 1.6 s into it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "editor/EditTask.h"
+#include "media/FFmpegReader.h"
+#include "store/VideoInfo.h"
+#include "tests/editor/EngineFixture.h"
+#include "tests/media/OutputCheck.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double FormatStartTime(const std::string& path) {
+    return std::atof(CaptureShell("ffprobe -v error -show_entries format=start_time -of csv=p=0 '" + path + "'").c_str());
+}
+
+constexpr int kClipMs = 2000;
+const double kEvents[] = {0.8, 1.6};  // s into each clip
+
+std::string Pictures(int rate, const std::string& size = "160x120") {
+    return "-f lavfi -i \"color=c=0x404040:s=" + size + ":r=" + std::to_string(rate) +
+           ":d=2,drawbox=c=white:t=fill:enable='between(t,0.8,0.95)+between(t,1.6,1.75)'\"";
+}
+
+// Beeps at the clip's 0.8 s and 1.6 s, for sound that starts `startS` into the clip.
+std::string Beeps(double startS, double seconds, const std::string& filters = "") {
+    char expression[200];
+    snprintf(expression, sizeof expression,
+             "aevalsrc='(between(t+%.3f,0.8,0.9)+between(t+%.3f,1.6,1.7))*0.5*sin(2*PI*1000*t)':s=48000:d=%.3f",
+             startS, startS, seconds);
+    return "-f lavfi -i \"" + std::string(expression) + filters + "\"";
+}
+
+struct Clip {
+    const char* name;
+    std::vector<std::string> commands;  // ffmpeg arguments, run in order; the last makes `name`
+    bool pictures = true;               // false: sound only, its part of the picture lane is black
+    std::vector<double> beeps{0.8, 1.6};
+};
+
+std::vector<Clip> Clips() {
+    return {
+        // B-frames (x264's default), sound that starts 0.4 s after the pictures.
+        {"late.mp4", {Pictures(25) + " -itsoffset 0.4 " + Beeps(0.4, 1.6) + " -c:v libx264 -c:a aac late.mp4"}},
+        // 30 fps beside 25 fps; sound that ends 0.8 s before the pictures.
+        {"short.mp4", {Pictures(30) + " " + Beeps(0, 1.2) + " -c:v libx264 -c:a aac short.mp4"}, true, {0.8}},
+        // A 0.2 s hole in the sound's timestamps.
+        {"hole.mkv",
+         {Pictures(25) + " " + Beeps(0, 2, ",asetnsamples=480,aselect='not(between(t,0.3,0.5))'") +
+          " -c:v libx264 -c:a aac hole.mkv"}},
+        // A phone video stored on its side with a display matrix.
+        {"phone.mp4",
+         {Pictures(30, "160x90") + " " + Beeps(0, 2) + " -c:v libx264 -c:a aac stored.mp4",
+          "-i stored.mp4 -c copy -metadata:s:v:0 rotate=90 phone.mp4"}},
+        // MP3: the decoder skips the encoder's priming samples.
+        {"song.mp3", {Beeps(0, 2) + " -c:a libmp3lame song.mp3"}, false},
+    };
+}
+
+// The luma of one pixel of the picture shown at `seconds`.
+int LumaAt(const std::string& video, double seconds, int x, int y) {
+    const std::string raw = TestDir() + "/pixel.gray";
+    RunFfmpeg("-ss " + std::to_string(seconds) + " -i '" + video + "' -frames:v 1 -vf crop=1:1:" +
+              std::to_string(x) + ":" + std::to_string(y) + ",format=gray -f rawvideo '" + raw + "'");
+    return std::atoi(CaptureShell("od -An -tu1 '" + raw + "'").c_str());
+}
+
+double Nearest(const std::vector<double>& times, double expected) {
+    double best = -100;
+    for (double t : times)
+        if (std::abs(t - expected) < std::abs(best - expected)) best = t;
+    return best;
+}
+
+class Waiter : public StatusChangedListener<long long> {
+public:
+    void onFailed(const char* message) override { end(message); }
+    void onCompleted() override { end(""); }
+    void onStopped() override { end("stopped"); }
+    // The failure text, empty when the task completed.
+    std::string wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 50s, [this] { return ended_; });
+        return ended_ ? result_ : "timed out";
+    }
+
+private:
+    void end(const std::string& result) {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        result_ = result;
+        changed_.notify_all();
+    }
+    std::mutex mutex_;  // protects the fields below
+    std::condition_variable changed_;
+    bool ended_ = false;
+    std::string result_;
+};
+
+}  // namespace
+
+TEST(GenerationTiming, SoundAndPicturesStayInStepAcrossClipsOfEveryKind) {
+    const std::vector<Clip> clips = Clips();
+    EditInfo info;
+    info.Lanes.push_back(std::make_unique<MediaLane>("lane", 1, 1));
+    for (size_t i = 0; i < clips.size(); ++i) {
+        for (const std::string& command : clips[i].commands) RunFfmpeg(command);
+        // Placed the way the editor places a file: by its probed description.
+        FFmpegReader reader(TestDir() + "/" + clips[i].name, nullptr);
+        std::unique_ptr<VideoInfo> probed = reader.probeInfo();
+        ASSERT_TRUE(probed) << clips[i].name;
+        probed->IsPicture = 0;
+        const int laneTime = static_cast<int>(i) * kClipMs;
+        info.Lanes[0]->Fragments.push_back(
+            EditFragment::makeFragment(*probed, laneTime, 0, std::min(probed->Duration, kClipMs)));
+    }
+    const double endS = clips.size() * kClipMs / 1000.0;
+    EditItem item(3, &info);
+    item.OutputDir = TestDir() + "/out";
+    item.Name = "timing";
+    item.Resolution = "160*120";
+
+    EditTask task(item);
+    Waiter waiter;
+    task.addStatusChangedListener(&waiter);
+    task.execute(1);
+    ASSERT_EQ(waiter.wait(), "");
+    const std::string out = task.outputPath();
+
+    EXPECT_EQ(DecodeErrors(out), "");
+    EXPECT_NEAR(StartTime(out, "v:0"), 0, 0.001);
+    EXPECT_NEAR(StartTime(out, "a:0"), 0, 0.001);
+    const double period = 1 / 30.0;  // the highest clip rate
+    EXPECT_NEAR(std::atof(ProbeField(out, "stream=duration", "v:0").c_str()), endS, period);
+    EXPECT_NEAR(std::atof(ProbeField(out, "stream=duration", "a:0").c_str()), endS, period);
+
+    const std::vector<ShownPicture> pictures = ShownPictures(out);
+    // Bright enough for a flash between the phone clip's bars, above the grey of a clip.
+    const std::vector<double> flashes = FlashOnsets(pictures, 80);
+    const std::vector<double> beeps = SoundOnsets(DecodedSound(out, 44100), 44100);
+    for (size_t i = 0; i < clips.size(); ++i) {
+        SCOPED_TRACE(clips[i].name);
+        const double clipStart = static_cast<double>(i) * kClipMs / 1000;
+        // Matroska shifts both streams by the sound's priming: players show the clip's
+        // events that much later, together.
+        const std::string clip = TestDir() + "/" + clips[i].name;
+        const double shift = clips[i].pictures ? StartTime(clip, "v:0") - FormatStartTime(clip) : 0;
+        for (double event : kEvents) {
+            const double expected = clipStart + event + shift;
+            const bool beeps_here = std::count(clips[i].beeps.begin(), clips[i].beeps.end(), event) > 0;
+            const double beep = Nearest(beeps, expected);
+            if (beeps_here) EXPECT_NEAR(beep, expected, 0.005) << "beep at " << expected;
+            if (!clips[i].pictures) continue;
+            // Pictures sit on the output's grid: the flash is at the grid point nearest to it.
+            EXPECT_NEAR(Nearest(flashes, expected), std::round(expected / period) * period, 0.001)
+                << "flash at " << expected;
+        }
+        if (!clips[i].pictures) continue;
+        for (const ShownPicture& picture : pictures)
+            if (picture.time >= clipStart && picture.time < clipStart + kClipMs / 1000.0)
+                ASSERT_GT(picture.luma, 8) << "black picture at " << picture.time;
+    }
+    EXPECT_EQ(beeps.size(), 9u) << "a beep came out twice or not at all";
+
+    // The upright phone picture is taller than wide: it stands between black bars.
+    EXPECT_LT(LumaAt(out, 7.0, 8, 60), 20);
+    EXPECT_GT(LumaAt(out, 7.0, 80, 60), 40);
+}
