@@ -31,7 +31,12 @@ public:
     void onPaused() override { note([this] { ++paused; }); }
     void onResumed() override { note([this] { ++resumed; }); }
     void onProgress(long long value) override { note([&] { progress = value; }); }
-    void onFailed(const char* message) override { note([&] { failure = message; }); }
+    void onFailed(const char* message) override {
+        note([&] {
+            failure = message;
+            ++failed;
+        });
+    }
     void onStopped() override { note([this] { ++stopped; }); }
     void onCompleted() override { note([this] { ++completed; }); }
 
@@ -48,7 +53,7 @@ public:
 
     std::mutex mutex;  // protects every field below
     std::condition_variable changed;
-    int started = 0, paused = 0, resumed = 0, stopped = 0, completed = 0;
+    int started = 0, paused = 0, resumed = 0, stopped = 0, completed = 0, failed = 0;
     long long progress = -1;
     std::string failure;
 
@@ -270,6 +275,57 @@ TEST(EditTask, FailsWhenTheFileCannotBeWritten) {
         EXPECT_EQ(run.listener.completed, 1) << run.listener.failure;
         EXPECT_NEAR(ProbeSeconds(run.task->outputPath(), "v:0"), 2.0, 0.1);
     }
+}
+
+// A clip whose file exists but cannot be read fails the generation, which names the file
+// and leaves nothing behind. Resumed, the failed task tries again instead of idling.
+TEST(EditTask, FailsOnAClipThatCannotBeRead) {
+    const std::string clip = MakeClip("whole.mp4", 2);
+    RunShell("head -c 20000 '" + clip + "' > '" + TestDir() + "/cut.mp4'");
+    RunShell("echo 'not a video' > '" + TestDir() + "/notes.mp4'");
+    for (const char* name : {"cut.mp4", "notes.mp4"}) {
+        SCOPED_TRACE(name);
+        TaskRun run(Project(TimelineOf(FileInfo(TestDir() + "/" + name, 2000), 0, 0, 2000)));
+        run.task->execute(1);
+        ASSERT_TRUE(run.listener.waitForEnd());
+        EXPECT_EQ(run.task->status(), kTaskFailed);
+        EXPECT_EQ(run.listener.failure, std::string("编码出错：无法读取 ") + name);
+        EXPECT_EQ(run.task->failureText(), run.listener.failure);
+        EXPECT_FALSE(fs::exists(run.task->outputPath()));
+        EXPECT_TRUE(fs::is_empty(TestDir() + "/out")) << "a temporary file was left";
+
+        run.task->resume();
+        ASSERT_TRUE(run.listener.waitFor([&] { return run.listener.failed == 2; }, 20s));
+        EXPECT_EQ(run.task->status(), kTaskFailed);
+    }
+}
+
+// Two generations to one file name each write their own temporary file: a second one that
+// is cancelled, or that fails, leaves the first one's finished file as it was.
+TEST(EditTask, TwoGenerationsToOnePathLeaveTheFirstFile) {
+    const VideoInfo still = PictureInfo(MakePicture("still.png", "green", "64x48"));
+    TaskRun first(Project(TimelineOf(still, 0, 0, 1000)));
+    TaskRun second(Project(TimelineOf(still, 0, 0, 60000)));
+    const std::string out = first.task->outputPath();
+    ASSERT_EQ(second.task->outputPath(), out);
+    second.task->execute(1);
+    ASSERT_TRUE(second.listener.waitFor([&] { return second.listener.progress > 0; }));
+    first.task->execute(1);
+    ASSERT_TRUE(first.listener.waitForEnd());
+    ASSERT_EQ(first.listener.completed, 1) << first.listener.failure;
+    second.task->cancel();
+    ASSERT_TRUE(second.listener.waitForEnd());
+    EXPECT_NEAR(ProbeSeconds(out, "v:0"), 1.0, 0.1);
+
+    RunShell("echo 'not a video' > '" + TestDir() + "/notes.mp4'");
+    TaskRun failing(Project(TimelineOf(FileInfo(TestDir() + "/notes.mp4", 2000), 0, 0, 2000)));
+    failing.task->execute(1);
+    ASSERT_TRUE(failing.listener.waitForEnd());
+    EXPECT_EQ(failing.task->status(), kTaskFailed);
+    EXPECT_NEAR(ProbeSeconds(out, "v:0"), 1.0, 0.1);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(TestDir() + "/out")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"lesson.mp4"});
 }
 
 TEST(EditTaskList, KeepsTasksUntilRemoved) {
