@@ -8,11 +8,14 @@ extern "C" {
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/Folders.h"
 #include "platform/OutputFile.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemPaths.h"
+#include "record/RecordingRecovery.h"
 #include "ui/DesktopApp.h"
 
 namespace {
@@ -49,6 +52,10 @@ int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_EVERYTHING) != 0) fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     curl_global_init(CURL_GLOBAL_ALL);
+    // Before anything can record again: recordings cut short by a crash or a power cut.
+    std::vector<std::string> recovered = RecoverInterruptedRecordings();
+    if (!recovered.empty())
+        desktop.ShowStartupMessage(kProductTitle, RecoveryMessage(recovered).c_str());
     desktop.Run();
     // The media framework, SDL and libcurl stay initialised until the process ends.
     return 0;

@@ -23,8 +23,8 @@ constexpr int kVideoQMin = 12;
 constexpr int kVideoQMax = 62;
 constexpr double kVideoCrf = 18;
 constexpr int kIoBufferBytes = 1 << 16;
-// A fragment at least every second, so that a crash loses at most about that much.
-constexpr const char* kFragmentDurationUs = "1000000";
+// A fragment every half second, so that a crash loses well under a second.
+constexpr const char* kFragmentDurationUs = "500000";
 constexpr int64_t kSyncIntervalUs = 1000000;
 // Temporary names tried before giving up: the usual one, then with -1 ... -99.
 constexpr int kTempNameTries = 100;

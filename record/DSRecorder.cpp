@@ -39,6 +39,7 @@ constexpr int kLiveQuality = 0;  // "ultrafast", "baseline"
 constexpr AudioParams kWriterAudio{2, 44100, AV_SAMPLE_FMT_FLTP};
 constexpr int kAudioBitRate = 44100;
 constexpr AVRational kMicrosecond{1, 1000000};
+constexpr AVRational kFallbackFrameRate{30, 1};
 // Sound reaches the recorder some tens of milliseconds after it was captured; a stop waits
 // this long before finishing so that the sound captured before it is in the file.
 constexpr auto kLateSoundWait = std::chrono::milliseconds(250);
@@ -180,6 +181,9 @@ bool DSRecorder::openScreen() {
         return false;
     }
     writer->setVideo({videoWidth, videoHeight, AV_PIX_FMT_YUV420P});
+    // Pictures on the grid of the rate they are captured at: never two in one period.
+    AVRational rate = screenReader->frameRate(0);
+    writer->setFrameRate(rate.num > 0 && rate.den > 0 ? rate : kFallbackFrameRate);
     return true;
 }
 
@@ -382,7 +386,7 @@ void DSRecorder::writeScreenFrame(AVFrame* frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(pictureDelayForTestingMs));
     if (heldCameraFrame && pipRect && av_frame_make_writable(frame) >= 0)
         CopyPictureInto(frame, heldCameraFrame.get(), *pipRect);
-    if (writer->writeVideo(frame, av_rescale_q(*at, kMicrosecond, writer->videoTimeBase())))
+    if (writer->writeVideoAt(frame, *at / 1000))
         lastPictureUs = std::max(lastPictureUs, *at);
     else
         checkWriter();

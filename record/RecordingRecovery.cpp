@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "media/FFmpegPtr.h"
 #include "media/FFmpegReader.h"
+#include "media/Mp4Fragments.h"
 #include "platform/OutputFile.h"
 #include "store/DataStore.h"
 #include "store/RecordHistory.h"
@@ -38,7 +39,7 @@ std::string FileName(const std::string& path) {
 }  // namespace
 
 std::string KeepUnfinishedRecording(const std::string& tempPath, const std::string& finalPath) {
-    if (!HoldsAPicture(tempPath)) {
+    if (!TrimToCompleteFragments(tempPath) || !HoldsAPicture(tempPath)) {
         LogWarning("record", "removing %s: nothing playable in it", tempPath.c_str());
         RemoveOutputFile(tempPath);
         return "";
