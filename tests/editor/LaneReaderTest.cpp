@@ -187,3 +187,27 @@ TEST(LaneReader, OpensOnlyAFewFragmentsAhead) {
     while (FramePtr frame{reader->readNext()}) frames.push_back(RecordOf(frame.get()));
     ExpectContinuous(frames, 0, 6000);
 }
+
+// Sound is sample-exact across fragments of any length: no fraction of a sample is lost or
+// gained at a boundary, so a long timeline never drifts. Pictures of a file that end before
+// its fragment are held, never black.
+TEST(LaneReader, SoundIsSampleExactAndTheLastPictureIsHeld) {
+    const std::string clip = MakeClip("clip.mp4", 1);
+    EditInfo info;
+    info.Lanes.push_back(std::make_unique<MediaLane>("lane", 1, 1));
+    int at = 0;
+    for (int duration : {333, 127, 1000, 61, 419}) {
+        info.Lanes[0]->insertFragment(*EditFragment::makeFragment(FileInfo(clip, 1000), at, 0, duration));
+        at += duration + 7;  // 7 ms gaps of silence between them
+    }
+    int64_t samples = 0;
+    for (const FrameRecord& f : ReadLane(info, {false})) samples += f.samples;
+    EXPECT_EQ(samples, int64_t{at - 7} * 44100 / 1000);
+
+    // The file's pictures end at 1 s; the fragment lasts 1.5 s.
+    std::vector<FrameRecord> pictures = ReadLane(TimelineOf(FileInfo(clip, 1500), 0, 0, 1500), {true});
+    ExpectContinuous(pictures, 0, 1500);
+    for (const FrameRecord& f : pictures) EXPECT_FALSE(f.blank) << "black at " << f.pts;
+    EXPECT_EQ(pictures.back().pts + pictures.back().duration, 1500);
+    EXPECT_GE(pictures.back().duration, 500);
+}
