@@ -154,8 +154,8 @@ bool FindByDescription(const std::vector<ListedDevice>& devices, const std::stri
     return false;
 }
 
-// The cast's raw pictures, stamped on the recording clock as they are read; a millisecond
-// time base keeps those stamps exact. One picture is enough to know the stream.
+// The cast, served as NUT (raw pictures stamped on the recording clock). One picture is
+// enough to know the stream.
 bool FindWaylandScreen(const std::string& settingDir, CaptureInput* input) {
     std::string error;
     std::shared_ptr<WaylandScreenSource> source = WaylandScreenSource::Open(
@@ -164,16 +164,7 @@ bool FindWaylandScreen(const std::string& settingDir, CaptureInput* input) {
         input->failure = "screen cast: " + error;
         return false;
     }
-    const std::string size = std::to_string(source->width()) + "x" + std::to_string(source->height());
-    *input = {"rawvideo",
-              source->url(),
-              {{"video_size", size},
-               {"pixel_format", source->pixelFormat()},
-               {"framerate", "1000"},
-               {"use_wallclock_as_timestamps", "1"},
-               {"probesize", "32"}},
-              source,
-              {}};
+    *input = {"nut", source->url(), {{"probesize", "32"}}, source, {}};
     return true;
 }
 

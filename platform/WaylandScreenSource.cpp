@@ -12,12 +12,47 @@
 #include <chrono>
 #include <cstring>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
+}
+
 #include "platform/PipeWireScreen.h"
+#include "platform/RecordingClock.h"
 #include "platform/ScreenCastPortal.h"
 #include "platform/SystemPaths.h"
 #include "platform/ThreadName.h"
 
 namespace {
+
+constexpr int kIoBufferSize = 1 << 18;
+constexpr AVRational kMillisecond = {1, 1000};
+// A reader that falls further behind than this gets the ticks it missed skipped instead of
+// a burst of late pictures.
+constexpr int64_t kMaxCatchUpNs = 1000000000;
+
+// Where the NUT muxer's bytes go: a connected reader.
+struct Client {
+    WaylandScreenSource* source;
+    int fd;
+};
+
+struct MuxerDeleter {
+    void operator()(AVFormatContext* muxer) const {
+        if (muxer->pb) {
+            av_freep(&muxer->pb->buffer);
+            avio_context_free(&muxer->pb);
+        }
+        avformat_free_context(muxer);
+    }
+};
+using MuxerPtr = std::unique_ptr<AVFormatContext, MuxerDeleter>;
+
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
 
 int64_t SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -29,6 +64,37 @@ int64_t SteadyNowNs() {
 int64_t TickOffsetNs(int64_t k) {
     return k * WaylandScreenSource::kRateDenominator * 1000000000LL /
            WaylandScreenSource::kRateNumerator;
+}
+
+// A NUT muxer of raw pictures of the screen's size and format, writing through `write`.
+MuxerPtr OpenMuxer(int width, int height, const std::string& pixelFormat, Client* client,
+                   int (*write)(void*, uint8_t*, int)) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_alloc_output_context2(&raw, nullptr, "nut", nullptr) < 0) return nullptr;
+    MuxerPtr muxer(raw);
+    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    muxer->pb = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, client, nullptr, write, nullptr)
+                       : nullptr;
+    if (!muxer->pb) {
+        av_free(buffer);
+        return nullptr;
+    }
+    muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
+    if (!stream) return nullptr;
+    stream->time_base = kMillisecond;
+    stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+    stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
+    stream->codecpar->width = width;
+    stream->codecpar->height = height;
+    const AVPixelFormat format = av_get_pix_fmt(pixelFormat.c_str());
+    stream->codecpar->format = format;
+    // The raw video decoder tells packed formats apart by their tag and bits per pixel.
+    stream->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(format);
+    stream->codecpar->bits_per_coded_sample = av_get_bits_per_pixel(av_pix_fmt_desc_get(format));
+    if (avformat_write_header(muxer.get(), nullptr) < 0) return nullptr;
+    avio_flush(muxer->pb);
+    return muxer;
 }
 
 }  // namespace
@@ -115,19 +181,37 @@ void WaylandScreenSource::serve() {
     }
 }
 
-// Sends the latest picture on every tick until the reader goes away or the source stops.
-// A reader slower than the rate misses ticks rather than falling ever further behind.
+
+// Sends the latest picture on every tick, stamped with the tick's time on the recording
+// clock, until the reader goes away or the source stops. A reader that was held up gets
+// the ticks it missed at once, so the recording has every picture.
 void WaylandScreenSource::feed(int client) {
-    const int64_t first = SteadyNowNs();
-    int64_t tick = 0;
-    for (;;) {
+    Client target{this, client};
+    MuxerPtr muxer = OpenMuxer(width_, height_, pixelFormat_, &target, WriteToClient);
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!muxer || !packet) return;
+    const AVRational streamTime = muxer->streams[0]->time_base;
+    const int64_t firstNs = SteadyNowNs();
+    const int64_t firstMs = RecordingClockMs();
+    for (int64_t tick = 0;; ++tick) {
+        const int64_t behindNs = SteadyNowNs() - firstNs - TickOffsetNs(tick);
+        if (behindNs > kMaxCatchUpNs) tick += behindNs / TickOffsetNs(1);
+        if (!sleepUntil(firstNs + TickOffsetNs(tick))) return;
         std::shared_ptr<const ScreenPicture> picture = screen_->latest();
-        if (!sendAll(client, picture->bytes.data(), picture->bytes.size())) return;
-        const int64_t behind = SteadyNowNs() - first;
-        ++tick;
-        while (TickOffsetNs(tick) < behind - TickOffsetNs(1)) ++tick;
-        if (!sleepUntil(first + TickOffsetNs(tick))) return;
+        packet->data = const_cast<uint8_t*>(picture->bytes.data());  // only read
+        packet->size = static_cast<int>(picture->bytes.size());
+        packet->pts = av_rescale_q(firstMs + TickOffsetNs(tick) / 1000000, kMillisecond, streamTime);
+        packet->dts = packet->pts;
+        packet->flags = AV_PKT_FLAG_KEY;
+        if (av_write_frame(muxer.get(), packet.get()) < 0) return;
+        avio_flush(muxer->pb);
+        if (muxer->pb->error < 0) return;
     }
+}
+
+int WaylandScreenSource::WriteToClient(void* opaque, uint8_t* data, int size) {
+    auto* client = static_cast<Client*>(opaque);
+    return client->source->sendAll(client->fd, data, static_cast<size_t>(size)) ? size : AVERROR(EPIPE);
 }
 
 bool WaylandScreenSource::sendAll(int client, const uint8_t* data, size_t size) {

@@ -1,8 +1,9 @@
 #pragma once
 // The screen of a Wayland session as a capture input: the screen-cast portal's PipeWire
-// stream, served on a private local socket as raw pictures at a constant rate. The desktop
-// sends a picture only when the screen changes; the source sends the latest one on every
-// tick, so a still screen still records at full rate.
+// stream, served on a private local socket as raw pictures in NUT at a constant rate,
+// stamped on the recording clock. The desktop sends a picture only when the screen changes;
+// the source sends the latest one on every tick, so a still screen still records at full
+// rate.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -29,13 +30,9 @@ public:
     WaylandScreenSource(const WaylandScreenSource&) = delete;
     WaylandScreenSource& operator=(const WaylandScreenSource&) = delete;
 
-    // What a reader opens: "unix:" and the socket's path. Each connection gets whole
-    // pictures from the next tick on, so a reader opened again starts on a picture boundary.
+    // What a reader opens with the "nut" input: "unix:" and the socket's path. Each
+    // connection gets a stream of its own, so a reader can be opened again.
     std::string url() const { return "unix:" + socketPath_; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    // The media framework's name of the pixel format ("bgr0").
-    const std::string& pixelFormat() const { return pixelFormat_; }
     // Whether the portal was offered a kept permission.
     bool offeredToken() const;
 
@@ -45,13 +42,14 @@ private:
     void serve();
     void feed(int client);
     bool sendAll(int client, const uint8_t* data, size_t size);
+    static int WriteToClient(void* opaque, uint8_t* data, int size);
     bool sleepUntil(int64_t steadyNs);
 
     std::unique_ptr<ScreenCastSession> session_;
     std::unique_ptr<PipeWireScreen> screen_;
     int width_ = 0;
     int height_ = 0;
-    std::string pixelFormat_;
+    std::string pixelFormat_;  // the media framework's name ("bgr0")
     std::string folder_;      // private folder of the socket
     std::string socketPath_;
     int listenFd_ = -1;

@@ -46,5 +46,8 @@ export PULSE_SERVER="unix:$PULSE_RUNTIME_PATH/native"
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start"; cat "$work/pulse.log"; exit 1; }
 
+# An X11 session, also when started from a Wayland desktop.
+export XDG_SESSION_TYPE=x11
+unset WAYLAND_DISPLAY
 export QUILLCAST_TEST_ENV=1
 "$@"

@@ -1,0 +1,224 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/Folders.h"
+#include "media/DShowReader.h"
+#include "platform/CaptureDevices.h"
+#include "platform/SessionType.h"
+#include "platform/WaylandScreenSource.h"
+#include "record/DSRecorder.h"
+#include "tests/record/RecordTestUtil.h"
+#include "tests/wayland/WaylandTestUtil.h"
+
+namespace {
+
+const std::vector<std::string> kPalette = {"#ff0000", "#00ff00", "#0000ff",
+                                           "#ffff00", "#ff00ff", "#00ffff"};
+constexpr double kFramePeriod = 1001.0 / 30000.0;  // seconds
+
+std::string OutputPath(const char* name) { return TestDir() + "/" + name; }
+
+std::string TokenFile() { return GetSettingDir() + "/ScreenCast.token"; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Pictures at the constant rate: about `seconds` of them, none missing (no gap of two
+// periods), none doubled.
+void ExpectConstantRate(const std::string& path, double seconds) {
+    std::vector<double> times = VideoPacketTimes(path);
+    const double expected = seconds / kFramePeriod;
+    EXPECT_GT(times.size(), expected * 0.9);
+    EXPECT_LT(times.size(), expected * 1.1);
+    for (size_t i = 1; i < times.size(); ++i) {
+        const double gap = times[i] - times[i - 1];
+        EXPECT_GT(gap, kFramePeriod * 0.5) << "picture " << i;
+        EXPECT_LT(gap, kFramePeriod * 1.5) << "picture " << i << " comes after a missing one";
+    }
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = getenv(name);
+        if (old) old_ = old;
+        hadOld_ = old != nullptr;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (hadOld_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+}  // namespace
+
+TEST(WaylandScreenTest, SessionTypeComesFromTheSessionOrTheWaylandDisplay) {
+    struct Case {
+        const char* type;
+        const char* display;
+        bool wayland;
+    };
+    const Case cases[] = {
+        {"wayland", nullptr, true}, {"x11", "wayland-0", false}, {nullptr, "wayland-0", true},
+        {nullptr, nullptr, false},  {"tty", nullptr, false},     {"", "wayland-1", true},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv type("XDG_SESSION_TYPE", c.type);
+        ScopedEnv display("WAYLAND_DISPLAY", c.display);
+        EXPECT_EQ(IsWaylandSession(), c.wayland)
+            << (c.type ? c.type : "(unset)") << " / " << (c.display ? c.display : "(unset)");
+    }
+}
+
+// A 2.5 s recording while the screen changes colour: one H.264 stream of the output's size,
+// the colours in the order shown, pictures at the constant rate with none missing.
+TEST(WaylandScreenTest, ChangingScreenIsRecordedInOrderAtTheConstantRate) {
+    QC_REQUIRE_WAYLAND();
+    const std::string path = OutputPath("changing.mp4");
+    {
+        ScreenChanges changes({{100, "#ff0000"}, {700, "#00ff00"}, {700, "#0000ff"},
+                               {700, "#ffff00"}, {700, "#ff00ff"}, {700, "#00ffff"}});
+        RecordFor(new DSRecorder(path, "", ""), 2500);
+    }
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(ProbeField(path, "stream=codec_name"), "h264");
+    EXPECT_EQ(ProbeField(path, "stream=width,height", "v:0"), "1920\n1080");
+    ExpectConstantRate(path, 2.5);
+
+    std::vector<std::string> runs = Runs(CentreColours(path, kPalette));
+    std::erase(runs, "other");
+    ASSERT_GE(runs.size(), 3u) << testing::PrintToString(runs);
+    auto first = std::find(kPalette.begin(), kPalette.end(), runs.front());
+    ASSERT_NE(first, kPalette.end());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_LT(first - kPalette.begin() + i, kPalette.size()) << testing::PrintToString(runs);
+        EXPECT_EQ(runs[i], *(first + i)) << testing::PrintToString(runs);
+    }
+}
+
+// The desktop sends nothing while the screen stands still; the recording still has every
+// picture, the last one repeated.
+TEST(WaylandScreenTest, StillScreenIsRecordedAtFullRateWithTheLastPictureRepeated) {
+    QC_REQUIRE_WAYLAND();
+    const std::string path = OutputPath("still.mp4");
+    DSRecorder* recorder = nullptr;
+    {
+        ScreenChanges changes({{100, "#ff0000"}, {300, "#00ff00"}, {300, "#ffff00"}});
+        recorder = new DSRecorder(path, "", "");
+    }
+    Sleep(500);  // nothing changes from here on
+    RecordFor(recorder, 2000);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    ExpectConstantRate(path, 2.0);
+    std::vector<std::string> colours = CentreColours(path, kPalette);
+    ASSERT_FALSE(colours.empty());
+    EXPECT_EQ(Runs(colours), std::vector<std::string>{"#ffff00"});
+}
+
+// An area across the border of a red left half and a blue right half: the file has the
+// area's size and the border where the area puts it.
+TEST(WaylandScreenTest, AreaRecordingIsCroppedToTheRectangle) {
+    QC_REQUIRE_WAYLAND();
+    // The compositor may run as another user (nobody, under root): the picture must be
+    // readable by anyone.
+    std::string folder = "/tmp/quillcast-wayland-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    chmod(folder.c_str(), 0755);
+    const std::string picture = folder + "/halves.png";
+    RunFfmpeg("-f lavfi -i color=red:s=960x1080 -f lavfi -i color=blue:s=960x1080 "
+              "-filter_complex hstack -frames:v 1 '" + picture + "'");
+    chmod(picture.c_str(), 0644);
+
+    const std::string path = OutputPath("area.mp4");
+    DSRecorder* recorder = nullptr;
+    {
+        ScreenChanges changes({{100, "#00ff00"}, {300, picture}});
+        recorder = new DSRecorder(path, "", "");
+    }
+    Sleep(300);
+    recorder->cropX = 800;
+    recorder->cropY = 100;
+    recorder->cropWidth = 640;
+    recorder->cropHeight = 480;
+    RecordFor(recorder, 1500);
+    std::filesystem::remove_all(folder);
+
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(ProbeField(path, "stream=width,height", "v:0"), "640\n480");
+    RgbPicture decoded = DecodePicture(path, 1.0, 640, 480);
+    EXPECT_TRUE(ColourIs(decoded, 150, 240, {255, 0, 0}));
+    EXPECT_TRUE(ColourIs(decoded, 170, 240, {0, 0, 255}));
+    EXPECT_TRUE(ColourIs(decoded, 5, 5, {255, 0, 0}));
+    EXPECT_TRUE(ColourIs(decoded, 634, 474, {0, 0, 255}));
+}
+
+// No session bus, or a bus without the portal (a desktop that has none): start fails with
+// the screen's message, and nothing is left in the folder.
+TEST(WaylandScreenTest, DesktopWithoutThePortalGivesTheScreenMessageAndNoFile) {
+    QC_REQUIRE_WAYLAND();
+    const std::string folder = TestDir() + "/noportal";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/bus.conf")
+        << "<busconfig><type>session</type><listen>unix:path=" << folder << "/bus</listen>"
+        << "<auth>EXTERNAL</auth><policy context=\"default\">"
+        << "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+        << "<allow own=\"*\"/></policy></busconfig>";
+    ASSERT_EQ(RunShell("dbus-daemon --fork --print-pid --config-file='" + folder + "/bus.conf' >'" +
+                       folder + "/pid'"), 0);
+    const std::string pid = ReadFile(folder + "/pid");
+    const std::string emptyBus = "unix:path=" + folder + "/bus";
+    const std::string output = TestDir() + "/noportal-out";
+    std::filesystem::create_directories(output);
+
+    for (const std::string& bus : {std::string("unix:path=/nonexistent/bus"), emptyBus}) {
+        ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus.c_str());
+        auto* recorder = new DSRecorder(output + "/lesson.mp4", "", "");
+        EXPECT_FALSE(recorder->start()) << bus;
+        EXPECT_EQ(recorder->errorMessage, DSRecorder::kScreenOpenError) << bus;
+        delete recorder;
+        EXPECT_TRUE(std::filesystem::is_empty(output)) << bus;
+    }
+    RunShell("kill " + pid);
+}
+
+// The permission is kept in the settings folder and offered to the next cast, which the
+// desktop restores under the same token; a cast that offers none gets a new one.
+TEST(WaylandScreenTest, RestoreTokenIsKeptAndOfferedToTheNextCast) {
+    QC_REQUIRE_WAYLAND();
+    std::filesystem::remove(TokenFile());
+    ScreenChanges changes({{100, "#ff0000"}, {400, "#00ff00"}, {400, "#0000ff"}, {400, "#ffff00"},
+                           {400, "#ff00ff"}, {400, "#00ffff"}});
+    std::string firstToken;
+    {
+        DShowReader reader(kScreenDeviceName, true);
+        ASSERT_TRUE(reader.deviceFound());
+        firstToken = ReadFile(TokenFile());
+        ASSERT_FALSE(firstToken.empty()) << "no token in " << TokenFile();
+    }
+    std::string error;
+    std::unique_ptr<WaylandScreenSource> restored = WaylandScreenSource::Open(TokenFile(), &error);
+    ASSERT_TRUE(restored) << error;
+    EXPECT_TRUE(restored->offeredToken());
+    EXPECT_EQ(ReadFile(TokenFile()), firstToken);
+    restored.reset();
+
+    const std::string otherFile = TestDir() + "/other.token";
+    std::unique_ptr<WaylandScreenSource> fresh = WaylandScreenSource::Open(otherFile, &error);
+    ASSERT_TRUE(fresh) << error;
+    EXPECT_FALSE(fresh->offeredToken());
+    EXPECT_FALSE(ReadFile(otherFile).empty());
+    EXPECT_NE(ReadFile(otherFile), firstToken);
+}
