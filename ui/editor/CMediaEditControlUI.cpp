@@ -1,0 +1,430 @@
+#include "ui/editor/CMediaEditControlUI.h"
+
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <algorithm>
+#include <climits>
+
+#include "core/BroadcastCenter.h"
+#include "media/MediaHelpers.h"
+#include "ui/editor/ScrollListener.h"
+#include "ui/toolkit/ImageDescription.h"
+
+namespace {
+
+constexpr int kCutMarkWidth = 14;
+constexpr int kMarkHeight = 15;
+constexpr int kPlayWidth = 13;
+constexpr int kBarOverhangPx = 100;  // bars are clipped this far outside the view
+constexpr int kClockBoxWidth = 60;
+
+QString Clock(int64_t ms) {
+    return QString::fromStdString(FormatClock(static_cast<int>(std::clamp<int64_t>(ms, INT_MIN, INT_MAX))));
+}
+
+void PaintImage(QPainter& painter, const QString& description, const QRect& area) {
+    PaintImageDescription(painter, area, ParseImageDescription(description));
+}
+
+}  // namespace
+
+CMediaEditControlUI::Scale CMediaEditControlUI::ZoomScale(int sliderValue) {
+    const int64_t a = 100 - std::clamp(sliderValue, 1, 100) + 1;
+    const int64_t t = a * a * a / 10 + 10 * a * a + 90;
+    return {static_cast<int>((t / 100) * 3000 / t), static_cast<int>((t / 100) * 100)};
+}
+
+QString CMediaEditControlUI::FragmentImage(bool selected, int widthPx) {
+    const QString file = selected ? QStringLiteral("edit\\select_fragment.png") : QStringLiteral("edit\\unselect_fragment.png");
+    return widthPx >= kCornerMinWidthPx ? QStringLiteral("file='%1' corner='6,6,6,6'").arg(file)
+                                        : QStringLiteral("file='%1'").arg(file);
+}
+
+QString CMediaEditControlUI::TooltipText(const EditFragment& fragment) {
+    return QStringLiteral("文件：%1\n泳道时间：%2\n文件时间：%3\n时长：%4")
+        .arg(QString::fromStdString(fragment.Video.VideoPath), Clock(fragment.LaneTime), Clock(fragment.FileTime),
+             Clock(fragment.Duration));
+}
+
+CMediaEditControlUI::CMediaEditControlUI(QWidget* parent) : QAbstractScrollArea(parent) {
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(kLaneHeight);
+}
+
+CMediaEditControlUI::~CMediaEditControlUI() = default;
+
+void CMediaEditControlUI::setModel(EditInfo* model) {
+    model_ = model;
+    selected_ = nullptr;
+    relayout();
+}
+
+void CMediaEditControlUI::setScale(int pxPerUnit, int msPerUnit) {
+    pxPerUnit_ = std::max(1, pxPerUnit);
+    msPerUnit_ = std::max(1, msPerUnit);
+    if (!size().isEmpty()) relayout();
+}
+
+int64_t CMediaEditControlUI::toPx(int64_t timeMs) const { return timeMs * pxPerUnit_ / msPerUnit_; }
+int64_t CMediaEditControlUI::toMs(int64_t px) const { return px * msPerUnit_ / pxPerUnit_; }
+
+void CMediaEditControlUI::relayout() {
+    dropSelectionIfGone();
+    const int64_t duration = model_ ? model_->duration() : 0;
+    const int64_t contentWidth = toPx(std::max<int64_t>({cursor_, markEnd_, duration})) + 100;
+    const int contentHeight = model_ ? static_cast<int>(model_->Lanes.size()) * kLaneHeight : 0;
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, static_cast<int>(std::clamp<int64_t>(contentWidth - view.width(), 0, INT_MAX)));
+    horizontalScrollBar()->setPageStep(view.width());
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight - (view.height() - kRulerHeight)));
+    verticalScrollBar()->setPageStep(std::max(kLaneHeight, view.height() - kRulerHeight));
+    viewport()->update();
+}
+
+void CMediaEditControlUI::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void CMediaEditControlUI::scrollContentsBy(int, int) {
+    const int vertical = verticalScrollBar()->value();
+    if (vertical != lastVScroll_) {
+        lastVScroll_ = vertical;
+        if (listener_) listener_->onScroll(vertical);
+    }
+    viewport()->update();
+}
+
+void CMediaEditControlUI::setCursor(int timeMs) {
+    if (cursor_ == markStart_ && cursor_ == markEnd_) markStart_ = markEnd_ = timeMs;
+    cursor_ = timeMs;
+    viewport()->update();
+}
+
+void CMediaEditControlUI::cutMarked() {
+    if (model_) {
+        for (auto& lane : model_->Lanes) lane->removeRange(markStart_, markEnd_);
+    }
+    const bool cursorOnMark = cursor_ == markStart_ || cursor_ == markEnd_;
+    markEnd_ = markStart_;
+    if (cursorOnMark) cursor_ = markStart_;
+    selected_ = nullptr;
+    relayout();
+}
+
+void CMediaEditControlUI::splitAtCursor() {
+    if (model_) {
+        for (auto& lane : model_->Lanes) lane->splitAt(cursor_);
+    }
+    dropSelectionIfGone();
+    viewport()->update();
+}
+
+void CMediaEditControlUI::clearSelection() {
+    selected_ = nullptr;
+    viewport()->update();
+}
+
+std::pair<int, int> CMediaEditControlUI::locateSelected() const {
+    if (!model_ || !selected_) return {-1, -1};
+    for (size_t l = 0; l < model_->Lanes.size(); ++l) {
+        const auto& fragments = model_->Lanes[l]->Fragments;
+        for (size_t i = 0; i < fragments.size(); ++i)
+            if (fragments[i].get() == selected_) return {static_cast<int>(l), static_cast<int>(i)};
+    }
+    return {-1, -1};
+}
+
+void CMediaEditControlUI::dropSelectionIfGone() {
+    if (selected_ && locateSelected().first < 0) selected_ = nullptr;
+}
+
+QRect CMediaEditControlUI::lanesRect() const {
+    const QSize view = viewport()->size();
+    return QRect(0, kRulerHeight, view.width(), std::max(0, view.height() - kRulerHeight));
+}
+
+QRect CMediaEditControlUI::playRect() const {
+    const int x = static_cast<int>(toPx(cursor_)) - horizontalScrollBar()->value();
+    return QRect(x - kPlayWidth / 2, 0, kPlayWidth, kMarkHeight);
+}
+
+QRect CMediaEditControlUI::cutLeftRect() const {
+    const int x = static_cast<int>(toPx(markStart_)) - horizontalScrollBar()->value();
+    return QRect(x - kCutMarkWidth, 0, kCutMarkWidth, kMarkHeight);
+}
+
+QRect CMediaEditControlUI::cutRightRect() const {
+    const int x = static_cast<int>(toPx(markEnd_)) - horizontalScrollBar()->value();
+    return QRect(x, 0, kCutMarkWidth, kMarkHeight);
+}
+
+CMediaEditControlUI::Hit CMediaEditControlUI::hitTest(const QPoint& point) const {
+    Hit hit;
+    const QRect lanes = lanesRect();
+    if (!model_ || !lanes.contains(point)) return hit;
+    const int lane = (point.y() + verticalScrollBar()->value() - lanes.top()) / kLaneHeight;
+    if (lane < 0 || lane >= static_cast<int>(model_->Lanes.size())) return hit;
+    const int64_t xContent = horizontalScrollBar()->value() + point.x() - lanes.left();
+    const int64_t t = toMs(xContent);
+    const auto& fragments = model_->Lanes[lane]->Fragments;
+    for (size_t i = 0; i < fragments.size(); ++i) {
+        EditFragment* f = fragments[i].get();
+        if (f->LaneTime <= t && t <= f->end()) {
+            hit.lane = lane;
+            hit.index = static_cast<int>(i);
+            hit.fragment = f;
+            const int64_t startPx = toPx(f->LaneTime);
+            const int64_t endPx = toPx(f->end());
+            const int64_t zone = std::min<int64_t>(endPx - startPx, kEdgeZonePx);
+            hit.startZone = xContent >= startPx && xContent <= startPx + zone;
+            hit.endZone = !hit.startZone && xContent >= endPx - zone && xContent <= endPx;
+            return hit;
+        }
+    }
+    return hit;
+}
+
+void CMediaEditControlUI::paintEvent(QPaintEvent*) {
+    dropSelectionIfGone();
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+    paintRuler(painter);
+    paintLanes(painter);
+    paintMarks(painter);
+    paintPlayHead(painter);
+}
+
+void CMediaEditControlUI::paintRuler(QPainter& painter) {
+    const int hpos = horizontalScrollBar()->value();
+    const int width = viewport()->width();
+    painter.setPen(scaleColor_);
+    QFont small = font();
+    small.setPixelSize(10);
+    painter.setFont(small);
+    const int64_t first = std::max<int64_t>(0, hpos / pxPerUnit_ - 10);
+    for (int64_t tick = first;; ++tick) {
+        const int64_t x = tick * pxPerUnit_ - hpos;
+        if (x > width) break;
+        const int length = tick % 10 == 0 ? 12 : tick % 5 == 0 ? 9 : 3;
+        painter.drawLine(QPointF(x, 0), QPointF(x, length));
+        if (tick % 10 == 0)
+            painter.drawText(QRect(static_cast<int>(x), length + 2, kClockBoxWidth, 16), Qt::AlignLeft | Qt::AlignTop,
+                             Clock(tick * msPerUnit_));
+    }
+    painter.setPen(separatorColor_);
+    painter.drawLine(0, kRulerHeight - 1, width, kRulerHeight - 1);
+}
+
+void CMediaEditControlUI::paintLanes(QPainter& painter) {
+    if (!model_) return;
+    const QRect lanes = lanesRect();
+    painter.save();
+    painter.setClipRect(lanes);
+    const int hpos = horizontalScrollBar()->value();
+    const int vpos = verticalScrollBar()->value();
+    const int firstLane = vpos / kLaneHeight;
+    QFont small = font();
+    small.setPixelSize(11);
+    painter.setFont(small);
+    for (int l = firstLane; l < static_cast<int>(model_->Lanes.size()); ++l) {
+        const int top = lanes.top() + l * kLaneHeight - vpos;
+        if (top > lanes.bottom()) break;
+        for (const auto& fragment : model_->Lanes[l]->Fragments) {
+            const int64_t start = toPx(fragment->LaneTime) - hpos;
+            const int64_t end = toPx(fragment->end()) - hpos;
+            if (end < 0) continue;
+            if (start > lanes.width()) break;
+            const int left = static_cast<int>(std::max<int64_t>(start, -kBarOverhangPx));
+            const int right = static_cast<int>(std::min<int64_t>(end, lanes.width() + kBarOverhangPx));
+            const QRect bar(left, top + 4, std::max(1, right - left), kLaneHeight - 8);
+            const bool isSelected = fragment.get() == selected_;
+            PaintImage(painter, FragmentImage(isSelected, bar.width()), bar);
+            if (bar.width() > 40) {
+                painter.setPen(QColor(0xE0, 0xE0, 0xE0));
+                const QRect text = bar.adjusted(std::max(8, -left + 8), 0, -8, 0);
+                painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                                 painter.fontMetrics().elidedText(QFileInfo(QString::fromStdString(
+                                                                      fragment->Video.VideoPath)).fileName(),
+                                                                  Qt::ElideRight, text.width()));
+            }
+        }
+        painter.setPen(separatorColor_);
+        painter.drawLine(0, top + kLaneHeight - 1, lanes.width(), top + kLaneHeight - 1);
+    }
+    painter.restore();
+}
+
+void CMediaEditControlUI::paintMarks(QPainter& painter) {
+    const int hpos = horizontalScrollBar()->value();
+    const QRect lanes = lanesRect();
+    const int left = static_cast<int>(toPx(markStart_)) - hpos;
+    const int right = static_cast<int>(toPx(markEnd_)) - hpos;
+    if (right > left) painter.fillRect(QRect(left, lanes.top(), right - left, lanes.height()), cutAreaColor_);
+    PaintImage(painter, cutLeftImage_, cutLeftRect());
+    PaintImage(painter, cutRightImage_, cutRightRect());
+}
+
+void CMediaEditControlUI::paintPlayHead(QPainter& painter) {
+    const QRect handle = playRect();
+    PaintImage(painter, playImage_, handle);
+    const int x = static_cast<int>(toPx(cursor_)) - horizontalScrollBar()->value();
+    const QRect box(x, kMarkHeight, kClockBoxWidth, 15);
+    painter.fillRect(box, palette().color(QPalette::Base));
+    painter.setPen(scaleColor_);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, Clock(cursor_));
+    painter.setPen(playLineColor_);
+    const QRect lanes = lanesRect();
+    painter.drawLine(x, lanes.top(), x, lanes.bottom());
+}
+
+void CMediaEditControlUI::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint point = event->position().toPoint();
+    downX_ = point.x();
+    if (lanesRect().contains(point)) {
+        const Hit hit = hitTest(point);
+        if (!hit.fragment) return;  // empty space keeps the selection
+        selected_ = hit.fragment;
+        dragMode_ = hit.startZone ? kResizeStart : hit.endZone ? kResizeEnd : kMove;
+        dragStartValue_ = dragMode_ == kResizeEnd ? selected_->Duration : selected_->LaneTime;
+        viewport()->update();
+        return;
+    }
+    if (point.y() >= kRulerHeight) return;
+    if (playRect().contains(point)) {
+        dragMode_ = kPlayHead;
+        dragStartValue_ = cursor_;
+    } else if (cutLeftRect().contains(point)) {
+        dragMode_ = kCutLeft;
+        dragStartValue_ = markStart_;
+    } else if (cutRightRect().contains(point)) {
+        dragMode_ = kCutRight;
+        dragStartValue_ = markEnd_;
+    } else {
+        setCursor(static_cast<int>(toMs(horizontalScrollBar()->value() + point.x())));
+        relayout();
+    }
+    BroadcastCenter::instance().Send(TimelineMoved);
+}
+
+void CMediaEditControlUI::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (dragMode_ == kNone) {
+        const Hit hit = hitTest(point);
+        viewport()->setCursor(hit.startZone || hit.endZone ? Qt::SizeHorCursor : Qt::ArrowCursor);
+        if (hit.fragment) showTooltip(hit.fragment, event->globalPosition().toPoint());
+        else hideTooltip();
+        return;
+    }
+    dragTo(point);
+    if (selected_ && dragMode_ >= kMove) showTooltip(selected_, event->globalPosition().toPoint());
+    else hideTooltip();
+}
+
+void CMediaEditControlUI::dragTo(const QPoint& point) {
+    int64_t m = toMs(int64_t{point.x() - downX_}) + dragStartValue_;
+    m = std::clamp<int64_t>(m, INT_MIN / 2, INT_MAX / 2);
+    const int value = dragMode_ <= kCutRight ? static_cast<int>(std::max<int64_t>(0, m)) : static_cast<int>(m);
+    switch (dragMode_) {
+    case kPlayHead: setCursor(value); break;
+    case kCutLeft:
+        if (cursor_ == markStart_) cursor_ = std::min(value, markEnd_);
+        markStart_ = std::min(value, markEnd_);
+        break;
+    case kCutRight:
+        if (cursor_ == markEnd_) cursor_ = std::max(value, markStart_);
+        markEnd_ = std::max(value, markStart_);
+        break;
+    case kMove: moveSelected(value); break;
+    case kResizeStart: resizeSelectedStart(value); break;
+    case kResizeEnd: resizeSelectedEnd(value); break;
+    case kNone: break;
+    }
+    scrollForOvershoot(point);
+    viewport()->update();
+}
+
+void CMediaEditControlUI::moveSelected(int m) {
+    auto [lane, index] = locateSelected();
+    if (lane < 0) return;
+    const auto& fragments = model_->Lanes[lane]->Fragments;
+    const int64_t low = index > 0 ? fragments[index - 1]->end() : 0;
+    const int64_t high = index + 1 < static_cast<int>(fragments.size())
+                             ? int64_t{fragments[index + 1]->LaneTime} - selected_->Duration
+                             : INT_MAX / 2;
+    selected_->LaneTime = static_cast<int>(std::max(low, std::min<int64_t>(m, high)));
+}
+
+void CMediaEditControlUI::resizeSelectedStart(int m) {
+    auto [lane, index] = locateSelected();
+    if (lane < 0) return;
+    const auto& fragments = model_->Lanes[lane]->Fragments;
+    const int64_t low = index > 0 ? fragments[index - 1]->end() : 0;
+    const int64_t end = selected_->end();
+    const int64_t start = std::max(low, std::min<int64_t>(m, end - EditFragment::kMinDurationMs));
+    selected_->resizeStart(static_cast<int>(end - start));
+}
+
+void CMediaEditControlUI::resizeSelectedEnd(int m) {
+    auto [lane, index] = locateSelected();
+    if (lane < 0) return;
+    const auto& fragments = model_->Lanes[lane]->Fragments;
+    const int64_t limit = index + 1 < static_cast<int>(fragments.size())
+                              ? int64_t{fragments[index + 1]->LaneTime} - selected_->LaneTime
+                              : INT_MAX / 2;
+    selected_->resizeEnd(m >= EditFragment::kMinDurationMs ? static_cast<int>(std::min<int64_t>(limit, m))
+                                                           : EditFragment::kMinDurationMs);
+}
+
+void CMediaEditControlUI::scrollForOvershoot(const QPoint& point) {
+    QScrollBar* bar = horizontalScrollBar();
+    const QRect lanes = lanesRect();
+    if (!bar->isVisible() && bar->maximum() == 0) return;
+    int overshoot = 0;
+    if (point.x() < lanes.left()) overshoot = point.x() - lanes.left();
+    if (point.x() > lanes.right()) overshoot = point.x() - lanes.right();
+    if (overshoot == 0) return;
+    if (bar->value() + overshoot > bar->maximum()) bar->setMaximum(bar->value() + overshoot);
+    bar->setValue(bar->value() + overshoot);
+    downX_ -= overshoot;  // the content moved under the pointer
+}
+
+void CMediaEditControlUI::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const DragMode ended = dragMode_;
+    dragMode_ = kNone;
+    if (ended >= kMove) {
+        relayout();
+        BroadcastCenter::instance().Send(TimelineEdited);
+    } else if (ended != kNone) {
+        relayout();
+        BroadcastCenter::instance().Send(TimelineMoved);
+    }
+}
+
+void CMediaEditControlUI::leaveEvent(QEvent* event) {
+    QAbstractScrollArea::leaveEvent(event);
+    hideTooltip();
+}
+
+void CMediaEditControlUI::showTooltip(const EditFragment* fragment, const QPoint& globalPos) {
+    const bool same = tooltipFragment_ && tooltipFragment_->LaneTime == fragment->LaneTime &&
+                      tooltipFragment_->FileTime == fragment->FileTime &&
+                      tooltipFragment_->Duration == fragment->Duration && tooltipFragment_->Video == fragment->Video;
+    if (same && QToolTip::isVisible()) return;
+    tooltipFragment_ = fragment->clone();
+    QToolTip::showText(globalPos + QPoint(12, 16), TooltipText(*fragment), viewport());
+}
+
+void CMediaEditControlUI::hideTooltip() {
+    tooltipFragment_.reset();
+    QToolTip::hideText();
+}
