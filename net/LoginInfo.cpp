@@ -102,6 +102,14 @@ void LoginInfo::logout() {
     save();
 }
 
+void LoginInfo::endSession(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    if (token.empty() || token_ != token) return;
+    token_.clear();
+    apiPath_.clear();
+    displayName_.clear();
+}
+
 int LoginInfo::classifyAccount(const std::string& account) {
     if (account.size() == 11 &&
         std::all_of(account.begin(), account.end(), [](unsigned char c) { return std::isdigit(c); }))

@@ -29,6 +29,10 @@ public:
     int login();
     // Forgets password, options, token, endpoint and display name, then saves.
     void logout();
+    // Forgets the session a login opened (token, endpoint, display name) while the token is
+    // still `token`: a login the user abandoned leaves no session behind, and never ends a
+    // newer one. The file is not touched.
+    void endSession(const std::string& token);
     static int classifyAccount(const std::string& account);
 
     // Account, password and options as typed in the login window; the account type follows

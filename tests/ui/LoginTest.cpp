@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <fstream>
 #include <sstream>
@@ -16,8 +17,8 @@
 #include "tests/net/server/PlatformServer.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/UiTestApp.h"
-#include "ui/CLoginWnd.h"
-#include "ui/CMainWnd.h"
+#include "ui/main/CLoginWnd.h"
+#include "ui/main/CMainWnd.h"
 
 namespace {
 
@@ -99,8 +100,12 @@ TEST_F(LoginTest, AFailedLoginKeepsTheWindowAndResetsTheButton) {
     auto login = MakeLoginWindow(main.get());
     MessageRecorder messages;
     Type(*login, kAccount, "wrong");
-    Button(*login, "loginBtn")->click();
+    QAbstractButton* loginBtn = Button(*login, "loginBtn");
+    loginBtn->click();
+    ASSERT_TRUE(WaitFor([&] { return !messages.texts.empty(); }, 20000));
     ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(loginBtn->text(), "登录");
+    EXPECT_TRUE(loginBtn->isEnabled());
     EXPECT_EQ(messages.texts[0], QString::fromStdString(ErrorText(2025)));
     EXPECT_TRUE(login->isVisible());
     EXPECT_EQ(login->FindControl<QLineEdit>("accountEdit")->text(), kAccount);
@@ -145,6 +150,63 @@ TEST_F(LoginTest, ASuccessfulLoginSavesTheFileAndNamesTheUserThenLogoutAsks) {
     mainLogin->click();
     EXPECT_EQ(mainLogin->text(), "登录");
     EXPECT_TRUE(GetLoginInfo().token().empty());
+}
+
+// The request runs off the UI thread: with a platform that takes 3 s to answer, the event
+// loop keeps turning (timer ticks never stall), the button says what is going on, and the
+// answer then closes the window and names the user.
+TEST_F(LoginTest, ASlowPlatformLeavesTheWindowsResponsive) {
+    auto main = MakeMainWindow();
+    auto login = MakeLoginWindow(main.get());
+    server.setApiDelayMs(3000);
+    Type(*login, kAccount, kPassword);
+    QAbstractButton* loginBtn = Button(*login, "loginBtn");
+    QAbstractButton* mainLogin = Button(*main, "loginBtn");
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0, longestGapMs = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGapMs = std::max(longestGapMs, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    ticker.start(10);
+    loginBtn->click();
+    EXPECT_EQ(loginBtn->text(), "正在登录");
+    EXPECT_FALSE(loginBtn->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return mainLogin->text() == kDisplayName; }, 20000));
+    ticker.stop();
+    EXPECT_GE(clock.elapsed(), 2900) << "the platform's delay did not apply";
+    EXPECT_LT(longestGapMs, 500) << "the UI thread stalled while logging in";
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_NE(ReadFile(LoginFile()).find(kAccount), std::string::npos);
+}
+
+// Closing the login window while the platform has not answered abandons the login: the
+// late answer shows nothing, touches no freed window and leaves nobody logged in.
+TEST_F(LoginTest, ClosingTheWindowMidLoginDropsTheLateAnswer) {
+    auto main = MakeMainWindow();
+    QAbstractButton* mainLogin = Button(*main, "loginBtn");
+    server.setApiDelayMs(600);
+    for (const char* password : {kPassword, "wrong"}) {
+        SCOPED_TRACE(password);
+        const int loginsBefore = server.loginCount();
+        MessageRecorder messages;
+        auto login = MakeLoginWindow(main.get());
+        Type(*login, kAccount, password);
+        Button(*login, "loginBtn")->click();
+        Pump(100);
+        Button(*login, "closebtn")->click();
+        EXPECT_FALSE(login->isVisible());
+        login.reset();
+        ASSERT_TRUE(WaitFor([&] { return server.loginCount() > loginsBefore; }, 20000));
+        Pump(1000);  // the answer arrives and is dropped
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(mainLogin->text(), "登录");
+        EXPECT_TRUE(GetLoginInfo().token().empty());
+        EXPECT_FALSE(std::ifstream(LoginFile()).good());
+    }
 }
 
 TEST_F(LoginTest, AutomaticLoginWithThePlatformUnreachable) {

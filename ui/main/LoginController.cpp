@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "core/BroadcastCenter.h"
+#include "net/BackgroundLogin.h"
 #include "net/ErrorText.h"
 #include "net/LoginInfo.h"
 #include "net/PlatformAnswer.h"
@@ -11,6 +12,8 @@
 
 namespace {
 const QString kProductTitle = QStringLiteral("Quillcast");
+const QString kLoginText = QStringLiteral("登录");
+const QString kLoggingInText = QStringLiteral("正在登录");
 }
 
 LoginController::LoginController(CBaseWnd* window)
@@ -52,17 +55,37 @@ void LoginController::Login() {
         ShowMessage(window(), QStringLiteral("请输入密码"), kProductTitle);
         return;
     }
-    LoginInfo& info = GetLoginInfo();
-    info.setCredentials(account.toStdString(), password.toStdString(),
-                        savePwdOption_ && savePwdOption_->isChecked() ? 1 : 0,
-                        autoLoginOption_ && autoLoginOption_->isChecked() ? 1 : 0);
-    const int code = info.login();
-    if (code == kPlatformSuccess) {
-        info.save();
+    GetLoginInfo().setCredentials(account.toStdString(), password.toStdString(),
+                                  savePwdOption_ && savePwdOption_->isChecked() ? 1 : 0,
+                                  autoLoginOption_ && autoLoginOption_->isChecked() ? 1 : 0);
+    ShowLoggingIn(true);
+    std::weak_ptr<int> alive = liveness_;
+    CBaseWnd* loginWindow = window();
+    LoginInBackground([this, alive, loginWindow](const LoginResult& result) {
+        if (!alive.expired() && WindowImplBase::Exists(loginWindow)) {
+            OnLoginReturned(result);
+            return;
+        }
+        // The window was closed meanwhile: the user gave up on this login, so it leaves
+        // no session behind (the login button still offers to log in).
+        GetLoginInfo().endSession(result.token);
+    });
+}
+
+void LoginController::OnLoginReturned(const LoginResult& result) {
+    ShowLoggingIn(false);
+    if (result.code == kPlatformSuccess) {
+        GetLoginInfo().save();
         BroadcastCenter::instance().Send(LoginSucceeded);
         window()->Close(1);
         return;
     }
-    ShowMessage(window(), QString::fromStdString(ErrorText(code)), kProductTitle);
+    ShowMessage(window(), QString::fromStdString(ErrorText(result.code)), kProductTitle);
     BroadcastCenter::instance().Send(LoginFailed);
+}
+
+void LoginController::ShowLoggingIn(bool loggingIn) {
+    if (!loginBtn_) return;
+    loginBtn_->setText(loggingIn ? kLoggingInText : kLoginText);
+    loginBtn_->setEnabled(!loggingIn);
 }

@@ -4,7 +4,7 @@
 #include <QLabel>
 
 #include "core/BroadcastCenter.h"
-#include "core/UiDispatcher.h"
+#include "net/BackgroundLogin.h"
 #include "net/LoginInfo.h"
 #include "net/PlatformAnswer.h"
 #include "ui/main/CLoginWnd.h"
@@ -22,8 +22,7 @@ MainController::MainController(CBaseWnd* window)
       historyPage_(window),
       settingPage_(window),
       tabs_(this, QStringLiteral("tab_switch"), {"recordTab", "editTab", "settingTab"}),
-      loginBtn_(TakeControl<QAbstractButton>("loginBtn")),
-      alive_(std::make_shared<std::atomic<bool>>(true)) {
+      loginBtn_(TakeControl<QAbstractButton>("loginBtn")) {
     receiver_ = std::make_unique<MainControllerReceiver>(loginBtn_);
     for (BroadcastFilter key : {LoginSucceeded, LoginFailed, LoggedOut})
         BroadcastCenter::instance().Register(receiver_.get(), key);
@@ -32,7 +31,6 @@ MainController::MainController(CBaseWnd* window)
 }
 
 MainController::~MainController() {
-    alive_->store(false);
     BroadcastCenter::instance().Unregister(receiver_.get());
 }
 
@@ -41,14 +39,10 @@ void MainController::StartAutoLogin() {
         loginBtn_->setEnabled(false);
         loginBtn_->setText(QStringLiteral("正在登录"));
     }
-    std::shared_ptr<std::atomic<bool>> alive = alive_;
-    RunDetached([this, alive] {
-        const int code = GetLoginInfo().login();
-        RunOnUiThread([this, alive, code] {
-            // Without a UI thread to return to (the window has gone) nothing is shown.
-            if (alive->load() && UiDispatcher::instance().isUiThread()) FinishAutoLogin(code);
-        });
-    }, "ui/autologin");
+    std::weak_ptr<int> alive = liveness_;
+    LoginInBackground([this, alive](const LoginResult& result) {
+        if (!alive.expired()) FinishAutoLogin(result.code);
+    });
 }
 
 void MainController::FinishAutoLogin(int code) {

@@ -3,7 +3,6 @@
 // "settingTab" (pages 0-2 of "tab_switch"), and the login button, which logs in through
 // the login window or logs out, and shows "正在登录" while the automatic login at start-up
 // runs on its own thread.
-#include <atomic>
 #include <memory>
 
 #include "ui/BaseController.h"
@@ -37,6 +36,6 @@ private:
     TabSwitch tabs_;
     QAbstractButton* loginBtn_;
     std::unique_ptr<MainControllerReceiver> receiver_;
-    // Cleared when the controller goes; the automatic login's closure checks it.
-    std::shared_ptr<std::atomic<bool>> alive_;
+    // Expires with the controller; the automatic login's answer checks it.
+    std::shared_ptr<int> liveness_ = std::make_shared<int>(0);
 };
