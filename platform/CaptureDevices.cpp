@@ -155,7 +155,7 @@ bool FindByDescription(const std::vector<ListedDevice>& devices, const std::stri
 }
 
 // The cast, served as NUT (raw pictures stamped on the recording clock). One picture is
-// enough to know the stream.
+// enough to know the stream; pictures are read straight into their packets.
 bool FindWaylandScreen(const std::string& settingDir, CaptureInput* input) {
     std::string error;
     std::shared_ptr<WaylandScreenSource> source = WaylandScreenSource::Open(
@@ -164,7 +164,7 @@ bool FindWaylandScreen(const std::string& settingDir, CaptureInput* input) {
         input->failure = "screen cast: " + error;
         return false;
     }
-    *input = {"nut", source->url(), {{"probesize", "32"}}, source, {}};
+    *input = {"nut", source->url(), {{"probesize", "32"}, {"avioflags", "direct"}}, source, {}};
     return true;
 }
 

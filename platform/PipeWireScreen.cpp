@@ -165,6 +165,11 @@ std::shared_ptr<const ScreenPicture> PipeWireScreen::latest() const {
     return latest_;
 }
 
+bool PipeWireScreen::failed() const {
+    std::lock_guard lock(mutex_);
+    return !failure_.empty();
+}
+
 std::string PipeWireScreen::pixelFormat() const {
     std::lock_guard lock(mutex_);
     return pixelFormat_;

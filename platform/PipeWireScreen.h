@@ -39,6 +39,9 @@ public:
     // The latest picture; null before the first. Any thread.
     std::shared_ptr<const ScreenPicture> latest() const;
 
+    // Whether the stream failed or the desktop ended the cast. Any thread.
+    bool failed() const;
+
     // The media framework's name of the pictures' pixel format ("bgr0"), and their size;
     // fixed by the first picture (later pictures of another size or format are ignored).
     // Any thread, after waitForPicture succeeded.

@@ -1,10 +1,8 @@
 #include "platform/WaylandScreenSource.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -79,6 +77,7 @@ MuxerPtr OpenMuxer(int width, int height, const std::string& pixelFormat, Client
         av_free(buffer);
         return nullptr;
     }
+    muxer->pb->direct = 1;  // whole pictures go to the socket without a copy in between
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
     if (!stream) return nullptr;
@@ -183,8 +182,9 @@ void WaylandScreenSource::serve() {
 
 
 // Sends the latest picture on every tick, stamped with the tick's time on the recording
-// clock, until the reader goes away or the source stops. A reader that was held up gets
-// the ticks it missed at once, so the recording has every picture.
+// clock, until the reader goes away, the source stops or the desktop ends the cast (the
+// reader then sees the input end). A reader that was held up gets the ticks it missed at
+// once, so the recording has every picture.
 void WaylandScreenSource::feed(int client) {
     Client target{this, client};
     MuxerPtr muxer = OpenMuxer(width_, height_, pixelFormat_, &target, WriteToClient);
@@ -196,7 +196,7 @@ void WaylandScreenSource::feed(int client) {
     for (int64_t tick = 0;; ++tick) {
         const int64_t behindNs = SteadyNowNs() - firstNs - TickOffsetNs(tick);
         if (behindNs > kMaxCatchUpNs) tick += behindNs / TickOffsetNs(1);
-        if (!sleepUntil(firstNs + TickOffsetNs(tick))) return;
+        if (!sleepUntil(firstNs + TickOffsetNs(tick)) || screen_->failed()) return;
         std::shared_ptr<const ScreenPicture> picture = screen_->latest();
         packet->data = const_cast<uint8_t*>(picture->bytes.data());  // only read
         packet->size = static_cast<int>(picture->bytes.size());

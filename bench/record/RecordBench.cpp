@@ -6,6 +6,9 @@
 // input queues long enough not to drop frames on a busy machine; -g 120 and yuv420p match the
 // recorder's encoder.
 // Run inside the test desktop:  scripts/test-env.sh build/bench/record/bench_record [seconds]
+// Wayland mode: the screen alone through the screen-cast portal while the pattern plays in
+// a Wayland window, with the same figures and CPU seconds per recorded minute:
+//   scripts/wayland-env.sh build/bench/record/bench_record --wayland [seconds]
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -91,9 +94,51 @@ pid_t StartMovingPicture() {
     return static_cast<pid_t>(atoi(pid.c_str()));
 }
 
+void PrintPerMinute(const Figures& f) {
+    if (f.spanSeconds > 0)
+        printf("CPU s per recorded minute: %.2f\n", f.cpuSeconds * 60 / f.spanSeconds);
+}
+
+int RecordWaylandScreen(int seconds) {
+    if (!getenv("WAYLAND_DISPLAY")) {
+        fprintf(stderr, "needs the Wayland desktop: run through scripts/wayland-env.sh\n");
+        return 1;
+    }
+    std::string dir = MakeBenchHome();
+    if (dir.empty()) return 1;
+    std::string pid = CaptureCommand("SDL_VIDEODRIVER=wayland ffplay -loglevel quiet -an -f lavfi "
+                                     "-i testsrc2=s=1280x720:r=30 >/dev/null 2>&1 & echo $!");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const std::string path = dir + "/wayland.mp4";
+    double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    auto* recorder = new DSRecorder(path, "", "");
+    if (!recorder->start()) {
+        fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
+        delete recorder;
+        return 1;
+    }
+    recorder->resume();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    recorder->stop();
+    DSRecorder::waitUntilAllFinished(60000);
+    Figures figures = Analyse(path, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+    if (atoi(pid.c_str()) > 0) kill(atoi(pid.c_str()), SIGTERM);
+
+    printf("Wayland screen through the screen-cast portal, %d s\n", seconds);
+    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
+           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
+    Print("Quillcast", figures);
+    PrintPerMinute(figures);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--wayland")
+        return RecordWaylandScreen(argc > 2 ? atoi(argv[2]) : 20);
     const int seconds = argc > 1 ? atoi(argv[1]) : 20;
     if (!getenv("DISPLAY") || system("pactl info >/dev/null 2>&1") != 0) {
         fprintf(stderr, "needs an X display and PulseAudio: run through scripts/test-env.sh\n");
@@ -144,6 +189,7 @@ int main(int argc, char** argv) {
            "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
     Print("Quillcast", ourFigures);
     Print("ffmpeg", ffmpegFigures);
+    PrintPerMinute(ourFigures);
     if (ffmpegFigures.cpuSeconds > 0 && ourFigures.frames > 0 && ffmpegFigures.frames > 0) {
         printf("CPU ratio Quillcast/ffmpeg: %.2f (per frame written: %.2f)\n",
                ourFigures.cpuSeconds / ffmpegFigures.cpuSeconds,

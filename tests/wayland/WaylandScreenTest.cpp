@@ -28,13 +28,12 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Pictures at the constant rate: about `seconds` of them, none missing (no gap of two
-// periods), none doubled.
+// Pictures at the constant rate for about `seconds` (the capture threads start and stop
+// with some slack), none missing (no gap of two periods), none doubled.
 void ExpectConstantRate(const std::string& path, double seconds) {
     std::vector<double> times = VideoPacketTimes(path);
-    const double expected = seconds / kFramePeriod;
-    EXPECT_GT(times.size(), expected * 0.9);
-    EXPECT_LT(times.size(), expected * 1.1);
+    ASSERT_GT(times.size(), 2u);
+    EXPECT_NEAR(times.back() - times.front(), seconds, 0.5);
     for (size_t i = 1; i < times.size(); ++i) {
         const double gap = times[i] - times[i - 1];
         EXPECT_GT(gap, kFramePeriod * 0.5) << "picture " << i;
