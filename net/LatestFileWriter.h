@@ -7,8 +7,8 @@
 // Queue contract: post never blocks on the disk. Contents posted while a write runs replace
 // each other; only the newest is written next, and never an older one after a newer one.
 // flush blocks until everything posted before it is on disk (or was skipped by the write
-// function). The thread starts with the first post and ends with the writer; the destructor
-// writes what is pending first. Thread-safe.
+// function). The thread runs only while there is something to write (a task that is not
+// sending keeps no idle thread); the destructor waits for what is pending. Thread-safe.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -33,10 +33,10 @@ private:
 
     const std::function<void(const std::string&)> write_;
     std::mutex mutex_;  // protects the five fields below
-    std::condition_variable changed_;
+    std::condition_variable writtenChanged_;
     std::optional<std::string> pending_;
     uint64_t posted_ = 0;   // contents handed over so far
     uint64_t written_ = 0;  // of those, written (or replaced by newer ones that were)
-    bool stopping_ = false;
+    bool running_ = false;  // the thread is writing; it ends when nothing is pending
     std::thread thread_;
 };
