@@ -2,8 +2,8 @@
 // sound, a 4:3 25 fps clip with 44.1 kHz stereo sound, a gap, a 4:3 picture, a logo) with
 // EditTask, then the same job with one ffmpeg command using the same encoder settings,
 // scaling, padding and overlay, and prints both wall times, CPU seconds and the ratio.
-// The clips keep their own frame rates in both outputs (ffmpeg: -fps_mode vfr; -r only sets
-// the encoder's clock).
+// Both outputs put the pictures on a 30 fps grid, the highest clip rate (ffmpeg: -fps_mode
+// vfr -r 30), so the 30 fps clip keeps every picture and the 25 fps one keeps its own.
 //   cmake --build build --target bench_generation && build/bench/generation/bench_generation [seconds [keep]]
 // "keep" leaves the material and both outputs in the temporary folder.
 #include <sys/resource.h>
@@ -105,9 +105,10 @@ private:
 
 // The same job for the ffmpeg command: the parts scaled to fit and padded, joined, the
 // logo overlaid where FitOverlayRect puts it, and the sound in the generation's format.
-// The encoder runs on the writer's clock, 24 ticks per second: under "zerolatency" x264
-// has no look-ahead and weighs each picture as lasting one tick for its constant quality.
-// Left alone, the joined clips have no common rate and ffmpeg would hand x264 its
+// Pictures go on the writer's grid, 30 per second (the highest clip rate): "-r 30" with
+// variable timing keeps at most one picture per period, and x264 weighs each as one period
+// for its constant quality under "zerolatency" (no look-ahead), as the writer's encoder
+// does. Left alone, the joined clips have no common rate and ffmpeg would hand x264 its
 // 1/1000000 time base, so that every picture weighed 10 ms (the shortest x264 counts) and
 // got a coarser quantiser: a smaller, quicker file than crf 18 asks for.
 std::string FfmpegJob(const Plan& plan, const OverlayRect& logo) {
@@ -129,7 +130,7 @@ std::string FfmpegJob(const Plan& plan, const OverlayRect& logo) {
         "[a0][ag][a1][ap]concat=n=4:v=0:a=1[a]";
     return "-i '" + Path("a.mp4") + "' -i '" + Path("b.mp4") + "' -loop 1 -framerate 25 -t " + s(plan.picture) +
            " -i '" + Path("picture.png") + "' -i '" + Path("logo.png") + "' -filter_complex '" + graph +
-           "' -map '[v]' -map '[a]' -fps_mode vfr -r 24 -enc_time_base 1/1000 "
+           "' -map '[v]' -map '[a]' -fps_mode vfr -r 30 "
            "-c:v libx264 -preset veryslow -profile:v high -crf 18 -tune zerolatency -g 120 -qmin 12 -qmax 62 "
            "-pix_fmt yuv420p -c:a aac -b:a 44100 -ac 2 -ar 44100 '" +
            Path("theirs.mp4") + "'";
