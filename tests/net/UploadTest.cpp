@@ -152,6 +152,13 @@ TEST_F(Upload, ApplicationOrFileFailures) {
     ASSERT_TRUE(run(missing, missingWatcher, "failed"));
     EXPECT_EQ(missingWatcher.failure(), "打开文件失败");
     EXPECT_TRUE(server.chunkRequests().empty());
+
+    // No platform answers at all.
+    SetDefaultPlatformEndpoint("http://127.0.0.1:9/Api/index.php");  // nothing listens there
+    UploadTask* unreachable = GetUploadManager().getOrCreateTask(MakeTestFile("offline.mp4", 1000));
+    TaskWatcher unreachableWatcher;
+    ASSERT_TRUE(run(unreachable, unreachableWatcher, "failed"));
+    EXPECT_EQ(unreachableWatcher.failure(), "上传失败：无法连接服务器");
 }
 
 TEST_F(Upload, PauseAndResumeContinueAtTheSameByte) {

@@ -43,7 +43,7 @@ public:
         int64_t size = 0;
         std::string md5;    // the "token" parameter
         size_t bodyBytes = 0;
-        bool accepted = false;
+        bool accepted = false;  // what the client was told
         int clientPort = 0;  // tells the connections apart
     };
 
