@@ -44,7 +44,10 @@ CaptionSettingController::CaptionSettingController(CBaseWnd* window)
       previewBtn_(TakeControl<QAbstractButton>("previewCaptionBtn")),
       saveBtn_(TakeControl<QAbstractButton>("saveCaptionSettingBtn")),
       receiver_({CaptionSettingChanged}, [this](BroadcastFilter, void*) { reload(); }) {
-    for (const SlotView& view : slotViews_) Tag(view.deleteButton());
+    for (const SlotView& view : slotViews_) {
+        Tag(view.deleteButton());
+        window->AttachControls(view.deleteButton());  // made after the skin's controls
+    }
     if (widthSlider_) widthSlider_->setRange(CaptionSlots::kMinWidthRatio, CaptionSlots::kMaxWidthRatio);
     reload();
 }

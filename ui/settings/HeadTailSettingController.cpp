@@ -43,7 +43,10 @@ HeadTailSettingController::HeadTailSettingController(CBaseWnd* window)
                         showSlot(key == HeadSlotChanged ? ClipKind::Head : ClipKind::Tail, slot);
                 }) {
     for (ClipKind kind : kKinds)
-        for (const SlotView& view : views(kind)) Tag(view.deleteButton());
+        for (const SlotView& view : views(kind)) {
+            Tag(view.deleteButton());
+            window->AttachControls(view.deleteButton());  // made after the skin's controls
+        }
     reload();
 }
 

@@ -1,0 +1,285 @@
+// The history page's rows over real histories: what each kind of record shows, generation
+// and upload driven from a row against the local platform server, and deleting rows while
+// their tasks run.
+#include <QAbstractButton>
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "app/Folders.h"
+#include "editor/EditTaskList.h"
+#include "net/LoginInfo.h"
+#include "net/PlatformApi.h"
+#include "net/PlatformAnswer.h"
+#include "net/UploadManager.h"
+#include "store/DataStore.h"
+#include "store/EditHistory.h"
+#include "store/RecordHistory.h"
+#include "tests/net/server/PlatformServer.h"
+#include "tests/support/TestEnv.h"
+#include "tests/ui/HistoryTestSupport.h"
+#include "tests/ui/UiTestApp.h"
+#include "ui/history/CoverMaker.h"
+#include "ui/toolkit/BkImagePainter.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WriteBytes(const std::string& name, size_t size) {
+    std::string bytes(size, '\0');
+    std::mt19937 random(7);
+    for (char& byte : bytes) byte = char(random());
+    const std::string path = TestDir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+int Percent(QWidget* row) { return Label(row, "progressLabel")->text().chopped(1).toInt(); }
+
+struct HistoryPageTest : ::testing::Test {
+    void SetUp() override { OffscreenApp(); }
+
+    void LogIn() {
+        server.addAccount("teacher@school.edu", "chalk-42", 7, "王老师");
+        SetDefaultPlatformEndpoint(server.endpoint());
+        GetLoginInfo().setCredentials("teacher@school.edu", "chalk-42", 0, 0);
+        ASSERT_EQ(GetLoginInfo().login(), kPlatformSuccess);
+    }
+
+    PlatformServer server{TestDir() + "/platform"};
+};
+
+}  // namespace
+
+TEST_F(HistoryPageTest, RowsShowEachKindOfRecordAndItsTaskAfterARestart) {
+    const std::string clip = MakeClip("lesson.mp4");
+    AddRecording(clip);
+    const std::string gone = MakeClip("gone.mp4");
+    AddRecording(gone);
+    fs::remove(gone);
+
+    EditItem* stored = AddProject(clip, 1000);
+    EditItem* generated = AddProject(clip, 1000);
+    generated->EditComplete = 1;
+    generated->Save();
+    fs::create_directories(TestDir() + "/out");
+    fs::copy_file(clip, generated->GetOutputPath());
+    // An upload of a third project that was sending when the program ended, a quarter done.
+    EditItem* uploading = AddProject(clip, 1000);
+    uploading->EditComplete = 1;
+    uploading->Save();
+    const std::string upload = WriteBytes("out/" + uploading->Name + ".mp4", 400000);
+    WriteText(GetSettingDir() + "/UploadHistory.xml",
+              "<Root><LastId>1</LastId><Items><Item><ID>1</ID><FilePath>" + upload +
+                  "</FilePath></Item></Items></Root>");
+    WriteText(GetSettingDir() + "/UploadTask1.xml",
+              "<TaskInfo><UploadID>5</UploadID><UploadUrl>http://127.0.0.1:9/u?</UploadUrl>"
+              "<FileSize>400000</FileSize><UploadedSize>100000</UploadedSize><Status>1</Status>"
+              "</TaskInfo>");
+
+    auto window = OpenHistoryPage();
+    std::vector<QWidget*> records = Rows(*window, "recordListView");
+    ASSERT_EQ(records.size(), 2u);
+    for (QWidget* row : records) {
+        EXPECT_TRUE(Shown(row, "uploadBtn"));
+        EXPECT_FALSE(Shown(row, "generateBtn")) << "a recording needs no generation";
+        EXPECT_FALSE(Shown(row, "editTip"));
+        EXPECT_FALSE(Shown(row, "statusContainer"));
+    }
+    EXPECT_EQ(Label(records[0], "fileNameLabel")->text(), "录制文件名：gone.mp4");
+    EXPECT_TRUE(Label(records[1], "timeLabel")->text().startsWith("录制时间："));
+    EXPECT_EQ(BkImagePainter::Get(records[0]->findChild<QWidget*>("cover")),
+              "file='main/nofile2.png'");
+    // The existing recording's cover is made in the background once the row is drawn.
+    const std::string cover = DataStore::instance().recordHistory().items()[1].CoverPath;
+    ASSERT_TRUE(WaitFor([&] {
+        return BkImagePainter::Get(records[1]->findChild<QWidget*>("cover")) ==
+               CoverImageDescription(cover);
+    }, 20000));
+    EXPECT_TRUE(fs::exists(cover));
+
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    std::vector<QWidget*> projects = Rows(*window, "editListView");
+    ASSERT_EQ(projects.size(), 3u);  // newest first
+    QWidget* uploadingRow = projects[0];
+    EXPECT_EQ(Status(uploadingRow), "暂停上传");
+    EXPECT_EQ(Label(uploadingRow, "progressLabel")->text(), "25%");
+    EXPECT_TRUE(Shown(uploadingRow, "resumeBtn"));
+    EXPECT_FALSE(Shown(uploadingRow, "pauseBtn"));
+    EXPECT_EQ(Button(uploadingRow, "resumeBtn")->toolTip(), "继续上传");
+
+    QWidget* generatedRow = projects[1];
+    EXPECT_TRUE(Shown(generatedRow, "uploadBtn"));
+    EXPECT_FALSE(Shown(generatedRow, "generateBtn"));
+    EXPECT_EQ(Label(generatedRow, "editTip")->text(), "已生成");
+    EXPECT_FALSE(Shown(generatedRow, "editBtn"));
+    EXPECT_EQ(Label(generatedRow, "fileNameLabel")->text(),
+              QString::fromStdString("录制文件名：" + generated->Name + ".mp4"));
+
+    QWidget* storedRow = projects[2];
+    EXPECT_TRUE(Shown(storedRow, "generateBtn"));
+    EXPECT_FALSE(Shown(storedRow, "uploadBtn"));
+    EXPECT_EQ(Label(storedRow, "editTip")->text(), "已暂存");
+    EXPECT_TRUE(Shown(storedRow, "editBtn"));
+    EXPECT_TRUE(Label(storedRow, "timeLabel")->text().startsWith("编辑时间："));
+    (void)stored;
+
+    MessageRecorder messages;
+    Button(generatedRow, "uploadBtn")->click();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "请先登录");
+    EXPECT_EQ(messages.captions[0], "Quillcast");
+}
+
+TEST_F(HistoryPageTest, AGenerationStartedFromARowCompletesAndOffersTheUpload) {
+    const std::string clip = MakeClip("lesson.mp4", 2);
+    EditItem* project = AddProject(clip, 2000);
+    const int id = project->Id;
+    const std::string output = project->GetOutputPath();
+    auto window = OpenHistoryPage();
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    QWidget* row = Rows(*window, "editListView").at(0);
+
+    Button(row, "generateBtn")->click();
+    EXPECT_EQ(Status(row), "编码进度");
+    EXPECT_TRUE(Shown(row, "pauseBtn"));
+    EXPECT_EQ(Button(row, "cancelBtn")->toolTip(), "取消编码");
+    ASSERT_TRUE(WaitFor([&] { return Shown(row, "uploadBtn"); }, 90000));
+    EXPECT_FALSE(Shown(row, "statusContainer"));
+    EXPECT_FALSE(Shown(row, "generateBtn"));
+    EXPECT_EQ(Label(row, "editTip")->text(), "已生成");
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_EQ(EditItem(id).EditComplete, 1) << "the project file says it is generated";
+    EXPECT_EQ(EditTaskList::instance().findTask(id), nullptr);
+}
+
+TEST_F(HistoryPageTest, AnUploadFromARowPausesResumesAndStoresTheSameBytes) {
+    LogIn();
+    const std::string recording = WriteBytes("recording.mp4", 3 * 1024 * 1024);
+    AddRecording(recording);
+    server.setChunkDelayMs(15);
+    auto window = OpenHistoryPage();
+    QWidget* row = Rows(*window, "recordListView").at(0);
+
+    Button(row, "uploadBtn")->click();
+    EXPECT_EQ(Status(row), "上传进度");
+    ASSERT_TRUE(WaitFor([&] { return Percent(row) >= 10; }, 20000));
+    Button(row, "pauseBtn")->click();
+    ASSERT_TRUE(WaitFor([&] { return Status(row) == "暂停上传"; }));
+    EXPECT_TRUE(Shown(row, "resumeBtn"));
+    const int paused = Percent(row);
+    Pump(300);
+    EXPECT_EQ(Percent(row), paused) << "nothing is sent while paused";
+    EXPECT_LT(paused, 100);
+
+    Button(row, "resumeBtn")->click();
+    ASSERT_TRUE(WaitFor([&] { return Status(row) == "上传完成"; }, 60000));
+    EXPECT_EQ(Label(row, "progressLabel")->text(), "100%");
+    EXPECT_FALSE(Shown(row, "cancelBtn"));
+    const std::vector<PlatformServer::ChunkRequest> chunks = server.chunkRequests();
+    ASSERT_FALSE(chunks.empty());
+    EXPECT_TRUE(server.storedFile(chunks.back().id) == ReadBytes(recording));
+    EXPECT_EQ(DataStore::instance().recordHistory().items()[0].Uploaded, 1);
+}
+
+TEST_F(HistoryPageTest, CancellingOrDeletingDuringAnUploadDropsTheTaskAndKeepsTheRecording) {
+    LogIn();
+    const std::string first = WriteBytes("first.mp4", 2 * 1024 * 1024);
+    const std::string second = WriteBytes("second.mp4", 2 * 1024 * 1024);
+    AddRecording(first);
+    AddRecording(second);
+    server.setChunkDelayMs(20);
+    auto window = OpenHistoryPage();
+    std::vector<QWidget*> rows = Rows(*window, "recordListView");
+    ASSERT_EQ(rows.size(), 2u);
+
+    // Cancel: the row offers the upload again and the task is gone.
+    Button(rows[1], "uploadBtn")->click();
+    ASSERT_TRUE(WaitFor([&] { return Percent(rows[1]) > 0; }, 20000));
+    UploadTask* cancelled = GetUploadManager().findTask(first);
+    ASSERT_NE(cancelled, nullptr);
+    const std::string cancelledFile = cancelled->taskFilePath();
+    Button(rows[1], "cancelBtn")->click();
+    EXPECT_TRUE(Shown(rows[1], "uploadBtn"));
+    EXPECT_FALSE(Shown(rows[1], "statusContainer"));
+    EXPECT_EQ(GetUploadManager().findTask(first), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(cancelledFile); }));
+
+    // Delete: the row goes, the task stops and its file goes, the recording stays.
+    Button(rows[0], "uploadBtn")->click();
+    ASSERT_TRUE(WaitFor([&] { return Percent(rows[0]) > 0; }, 20000));
+    const std::string taskFile = GetUploadManager().findTask(second)->taskFilePath();
+    MessageRecorder yes(kMessageYes);
+    Button(rows[0], "deleteItemBtn")->click();
+    ASSERT_EQ(yes.texts, std::vector<QString>{"是否删除本条记录？"});
+    EXPECT_EQ(Rows(*window, "recordListView").size(), 1u);
+    EXPECT_EQ(GetUploadManager().findTask(second), nullptr);
+    EXPECT_TRUE(WaitFor([&] { return !fs::exists(taskFile); }));
+    const size_t chunksAfterDelete = server.chunkRequests().size();
+    Pump(300);
+    EXPECT_LE(server.chunkRequests().size(), chunksAfterDelete + 1) << "the upload stopped";
+    EXPECT_TRUE(fs::exists(second)) << "the recording itself is never deleted";
+    ASSERT_EQ(DataStore::instance().recordHistory().items().size(), 1u);
+    EXPECT_EQ(DataStore::instance().recordHistory().items()[0].FilePath, first);
+}
+
+TEST_F(HistoryPageTest, DeletingARowDuringItsGenerationLeavesNoOutputAndKeepsTheClip) {
+    const std::string clip = MakeClip("long.mp4", 20);
+    EditItem* project = AddProject(clip, 20000);
+    const std::string projectFile = project->FilePath;
+    auto window = OpenHistoryPage();
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    QWidget* row = Rows(*window, "editListView").at(0);
+    Button(row, "generateBtn")->click();
+    ASSERT_TRUE(WaitFor([&] { return Percent(row) > 0; }, 30000));
+
+    MessageRecorder yes(kMessageYes);
+    Button(row, "deleteItemBtn")->click();
+    EXPECT_TRUE(Rows(*window, "editListView").empty());
+    EXPECT_TRUE(DataStore::instance().editHistory().Items.empty());
+    const std::string outDir = TestDir() + "/out";
+    EXPECT_TRUE(WaitFor([&] {
+        std::error_code error;
+        return fs::is_empty(outDir, error) || !fs::exists(outDir);
+    }, 10000)) << "the unfinished file is deleted";
+    EXPECT_FALSE(fs::exists(projectFile));
+    EXPECT_TRUE(fs::exists(clip));
+}
+
+TEST_F(HistoryPageTest, AFailedGenerationIsRedWithItsReasonAndMissingFilesAreNamed) {
+    // The output folder cannot be made: a file stands in its place.
+    const std::string clip = MakeClip("lesson.mp4");
+    EditItem* unwritable = AddProject(clip, 1000);
+    WriteText(TestDir() + "/blocker", "");
+    unwritable->OutputDir = TestDir() + "/blocker/out";
+    unwritable->Save();
+    const std::string gone = MakeClip("gone.mp4");
+    AddProject(gone, 1000);
+    fs::remove(gone);
+    auto window = OpenHistoryPage();
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    std::vector<QWidget*> rows = Rows(*window, "editListView");
+    ASSERT_EQ(rows.size(), 2u);
+
+    MessageRecorder messages;
+    Button(rows[0], "generateBtn")->click();
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], QString::fromStdString(gone + "丢失，无法生成目标文件"));
+    EXPECT_TRUE(Shown(rows[0], "generateBtn"));
+
+    Button(rows[1], "generateBtn")->click();
+    ASSERT_TRUE(WaitFor([&] { return Status(rows[1]) == "编码出错"; }, 30000));
+    QLabel* status = Label(rows[1], "statusLabel");
+    EXPECT_TRUE(status->styleSheet().contains("#e60000")) << status->styleSheet().toStdString();
+    EXPECT_FALSE(status->toolTip().isEmpty()) << "the reason is shown on the label";
+    EXPECT_TRUE(Shown(rows[1], "resumeBtn"));
+}
