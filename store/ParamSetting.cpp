@@ -21,6 +21,8 @@ bool ParamSetting::load() {
     XmlReadString(DefaultAudioDevice, root, "DefaultAudioDevice");
     XmlReadString(DefaultVideoDevice, root, "DefaultVideoDevice");
     XmlReadString(EditDir, root, "EditDir");
+    int recordSystemSound = 0;
+    if (XmlReadInt(recordSystemSound, root, "RecordSystemSound")) RecordSystemSound = recordSystemSound != 0;
     return true;
 }
 
@@ -31,5 +33,6 @@ bool ParamSetting::Save() const {
     XmlWriteString(root, "DefaultAudioDevice", DefaultAudioDevice);
     XmlWriteString(root, "DefaultVideoDevice", DefaultVideoDevice);
     XmlWriteString(root, "EditDir", EditDir);
+    XmlWriteInt(root, "RecordSystemSound", RecordSystemSound ? 1 : 0);
     return writer.Save();
 }

@@ -16,6 +16,9 @@ public:
     std::string DefaultAudioDevice;  // preferred microphone's name; empty: none
     std::string DefaultVideoDevice;  // preferred camera's name; empty: none
     std::string EditDir;             // default output folder of new projects
+    // The computer's sound recorded beside the chosen microphone; absent in older files,
+    // which read as false (and older programs ignore the element).
+    bool RecordSystemSound = false;
 
 private:
     bool load();

@@ -48,6 +48,7 @@ TEST_F(SettingsTest, ParamSettingFileAndEmptyFolders) {
         param.DefaultAudioDevice = "麦克风 (USB)";
         param.DefaultVideoDevice = "";
         param.EditDir = "/out/";
+        param.RecordSystemSound = true;
         ASSERT_TRUE(param.Save());
     }
     EXPECT_EQ(ReadWholeFile(path), std::string(kDeclaration) +
@@ -56,10 +57,15 @@ TEST_F(SettingsTest, ParamSettingFileAndEmptyFolders) {
                                        "    <DefaultAudioDevice>麦克风 (USB)</DefaultAudioDevice>\n"
                                        "    <DefaultVideoDevice/>\n"
                                        "    <EditDir>/out/</EditDir>\n"
+                                       "    <RecordSystemSound>1</RecordSystemSound>\n"
                                        "</ParamSetting>\n");
     ParamSetting loaded(path);
     EXPECT_EQ(loaded.DefaultAudioDevice, "麦克风 (USB)");
     EXPECT_EQ(loaded.EditDir, "/out/");
+    EXPECT_TRUE(loaded.RecordSystemSound);
+    // A file written before the element existed reads as unchecked.
+    WriteWholeFile(path, "<ParamSetting><RecordDir>/rec</RecordDir></ParamSetting>");
+    EXPECT_FALSE(ParamSetting(path).RecordSystemSound);
 
     // A file that loads keeps its empty folders; one without a root gets the defaults.
     WriteWholeFile(path, "<X><RecordDir></RecordDir></X>");
