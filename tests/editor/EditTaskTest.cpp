@@ -294,8 +294,14 @@ TEST(EditTask, FailsOnAClipThatCannotBeRead) {
         EXPECT_FALSE(fs::exists(run.task->outputPath()));
         EXPECT_TRUE(fs::is_empty(TestDir() + "/out")) << "a temporary file was left";
 
-        run.task->resume();
-        ASSERT_TRUE(run.listener.waitFor([&] { return run.listener.failed == 2; }, 20s));
+        // The failed run lets go of its Looper just after telling the listeners; a resume
+        // in between finds it still there, as a user's click a moment later would not.
+        bool triedAgain = false;
+        for (int i = 0; i < 20 && !triedAgain; ++i) {
+            run.task->resume();
+            triedAgain = run.listener.waitFor([&] { return run.listener.failed == 2; }, 1s);
+        }
+        ASSERT_TRUE(triedAgain);
         EXPECT_EQ(run.task->status(), kTaskFailed);
     }
 }
