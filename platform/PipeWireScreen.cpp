@@ -201,11 +201,13 @@ void PipeWireScreen::pictureReady() {
     if (!buffer) return;
     const spa_data& data = buffer->buffer->datas[0];
     const size_t rowBytes = static_cast<size_t>(formatWidth_) * kBytesPerPixel;
-    const size_t stride = data.chunk->stride > 0 ? static_cast<size_t>(data.chunk->stride) : rowBytes;
-    const bool usable = formatName_ && data.data && formatWidth_ > 0 && formatHeight_ > 0 &&
-                        !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) && stride >= rowBytes &&
-                        data.chunk->offset + stride * (formatHeight_ - 1) + rowBytes <= data.maxsize &&
-                        fitsFirstPicture(formatWidth_, formatHeight_, formatName_);
+    const size_t stride =
+        data.chunk->stride > 0 ? static_cast<size_t>(data.chunk->stride) : rowBytes;
+    const bool usable =
+        formatName_ && data.data && formatWidth_ > 0 && formatHeight_ > 0 &&
+        !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) && stride >= rowBytes &&
+        data.chunk->offset + stride * (formatHeight_ - 1) + rowBytes <= data.maxsize &&
+        fitsFirstPicture(formatWidth_, formatHeight_, formatName_);
     if (usable) {
         if (!spare_ || spare_.use_count() > 1) spare_ = std::make_shared<ScreenPicture>();
         spare_->width = formatWidth_;
@@ -228,7 +230,8 @@ void PipeWireScreen::pictureReady() {
 // of another (the monitor's mode changed) cannot go there, so the last good one stays.
 bool PipeWireScreen::fitsFirstPicture(int width, int height, const char* format) {
     std::lock_guard lock(mutex_);
-    return !latest_ || (latest_->width == width && latest_->height == height && pixelFormat_ == format);
+    return !latest_ ||
+           (latest_->width == width && latest_->height == height && pixelFormat_ == format);
 }
 
 // PipeWire's thread.

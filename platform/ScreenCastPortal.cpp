@@ -124,7 +124,9 @@ struct ScreenCastSession::Connection {
         return true;
     }
 
-    std::string nextToken() { return "quillcast" + std::to_string(getpid()) + "_" + std::to_string(++requests); }
+    std::string nextToken() {
+        return "quillcast" + std::to_string(getpid()) + "_" + std::to_string(++requests);
+    }
 
     // A property of the screen-cast interface; 0 when the portal lacks it.
     uint32_t property(const char* name) {
@@ -221,21 +223,24 @@ ScreenCastSession::~ScreenCastSession() {
 bool ScreenCastSession::start(const std::string& tokenFile, ScreenCastStream* stream,
                               std::string* error) {
     connection_ = std::make_unique<Connection>();
-    Connection& c = *connection_;
-    ThreadDefaultContext scope(c.context);
-    if (!c.connect(error)) return false;
-    const uint32_t version = c.property("version");
+    ThreadDefaultContext scope(connection_->context);
+    if (!connection_->connect(error)) return false;
+    const uint32_t version = connection_->property("version");
     if (version == 0) {
         *error = "the desktop has no screen-cast portal";
         return false;
     }
+    return createSession(error) && selectSources(version, tokenFile, error) &&
+           startCast(tokenFile, stream, error) && openPipeWire(stream, error);
+}
 
-    // CreateSession
-    std::string token = c.nextToken();
+bool ScreenCastSession::createSession(std::string* error) {
+    const std::string token = connection_->nextToken();
     GVariantBuilder* options = NewOptions(token);
     g_variant_builder_add(options, "{sv}", "session_handle_token",
                           g_variant_new_string(("quillcast_session" + token).c_str()));
-    VariantPtr results = c.request("CreateSession", g_variant_new("(a{sv})", options), token, error);
+    VariantPtr results =
+        connection_->request("CreateSession", g_variant_new("(a{sv})", options), token, error);
     g_variant_builder_unref(options);
     const gchar* session = nullptr;
     if (!results || !g_variant_lookup(results.get(), "session_handle", "&s", &session)) {
@@ -243,33 +248,45 @@ bool ScreenCastSession::start(const std::string& tokenFile, ScreenCastStream* st
         return false;
     }
     sessionPath_ = session;
+    return true;
+}
 
-    // SelectSources: one monitor, the pointer in the picture, the permission kept.
-    token = c.nextToken();
-    options = NewOptions(token);
+// One monitor, the pointer in the picture, the permission kept (and a kept one offered).
+bool ScreenCastSession::selectSources(uint32_t version, const std::string& tokenFile,
+                                      std::string* error) {
+    const std::string token = connection_->nextToken();
+    GVariantBuilder* options = NewOptions(token);
     g_variant_builder_add(options, "{sv}", "types", g_variant_new_uint32(kSourceMonitor));
     g_variant_builder_add(options, "{sv}", "multiple", g_variant_new_boolean(FALSE));
-    if (c.property("AvailableCursorModes") & kCursorEmbedded)
-        g_variant_builder_add(options, "{sv}", "cursor_mode", g_variant_new_uint32(kCursorEmbedded));
+    if (connection_->property("AvailableCursorModes") & kCursorEmbedded)
+        g_variant_builder_add(options, "{sv}", "cursor_mode",
+                              g_variant_new_uint32(kCursorEmbedded));
     if (version >= kFirstVersionWithTokens) {
-        g_variant_builder_add(options, "{sv}", "persist_mode", g_variant_new_uint32(kPersistUntilRevoked));
+        g_variant_builder_add(options, "{sv}", "persist_mode",
+                              g_variant_new_uint32(kPersistUntilRevoked));
         const std::string kept = ReadToken(tokenFile);
         offeredToken_ = !kept.empty();
         if (offeredToken_)
-            g_variant_builder_add(options, "{sv}", "restore_token", g_variant_new_string(kept.c_str()));
+            g_variant_builder_add(options, "{sv}", "restore_token",
+                                  g_variant_new_string(kept.c_str()));
     }
-    results = c.request("SelectSources", g_variant_new("(oa{sv})", sessionPath_.c_str(), options),
-                        token, error);
+    VariantPtr results = connection_->request(
+        "SelectSources", g_variant_new("(oa{sv})", sessionPath_.c_str(), options), token, error);
     g_variant_builder_unref(options);
-    if (!results) return false;
+    return results != nullptr;
+}
 
-    // Start: the streams, and a new restore token (each token is good for one session).
-    token = c.nextToken();
-    options = NewOptions(token);
-    results = c.request("Start", g_variant_new("(osa{sv})", sessionPath_.c_str(), "", options), token, error);
+// The stream, and the token for the next cast (the same one when the desktop restored it).
+bool ScreenCastSession::startCast(const std::string& tokenFile, ScreenCastStream* stream,
+                                  std::string* error) {
+    const std::string token = connection_->nextToken();
+    GVariantBuilder* options = NewOptions(token);
+    VariantPtr results = connection_->request(
+        "Start", g_variant_new("(osa{sv})", sessionPath_.c_str(), "", options), token, error);
     g_variant_builder_unref(options);
     if (!results) return false;
-    VariantPtr streams(g_variant_lookup_value(results.get(), "streams", G_VARIANT_TYPE("a(ua{sv})")));
+    VariantPtr streams(
+        g_variant_lookup_value(results.get(), "streams", G_VARIANT_TYPE("a(ua{sv})")));
     if (!streams || g_variant_n_children(streams.get()) == 0) {
         *error = "Start: the portal offered no stream";
         return false;
@@ -279,26 +296,24 @@ bool ScreenCastSession::start(const std::string& tokenFile, ScreenCastStream* st
     VariantPtr ownedProperties(properties);
     g_variant_lookup(properties, "size", "(ii)", &stream->width, &stream->height);
     const gchar* newToken = nullptr;
-    if (g_variant_lookup(results.get(), "restore_token", "&s", &newToken)) KeepToken(tokenFile, newToken);
+    if (g_variant_lookup(results.get(), "restore_token", "&s", &newToken))
+        KeepToken(tokenFile, newToken);
+    return true;
+}
 
-    // OpenPipeWireRemote
+bool ScreenCastSession::openPipeWire(ScreenCastStream* stream, std::string* error) {
     GUnixFDList* fds = nullptr;
     GError* raw = nullptr;
     VariantPtr reply(g_dbus_connection_call_with_unix_fd_list_sync(
-        c.bus, kPortalBus, kPortalPath, kScreenCastInterface, "OpenPipeWireRemote",
-        g_variant_new("(oa{sv})", sessionPath_.c_str(), nullptr), G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE,
-        kCallTimeoutMs, nullptr, &fds, nullptr, &raw));
-    if (!reply) {
-        *error = Describe("OpenPipeWireRemote", raw);
-        g_clear_error(&raw);
-        return false;
-    }
+        connection_->bus, kPortalBus, kPortalPath, kScreenCastInterface, "OpenPipeWireRemote",
+        g_variant_new("(oa{sv})", sessionPath_.c_str(), nullptr), G_VARIANT_TYPE("(h)"),
+        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &fds, nullptr, &raw));
     gint32 index = -1;
-    g_variant_get(reply.get(), "(h)", &index);
-    stream->pipeWireFd = fds ? g_unix_fd_list_get(fds, index, &raw) : -1;
+    if (reply) g_variant_get(reply.get(), "(h)", &index);
+    stream->pipeWireFd = fds ? g_unix_fd_list_get(fds, index, reply ? &raw : nullptr) : -1;
     if (fds) g_object_unref(fds);
     if (stream->pipeWireFd < 0) {
-        *error = Describe("OpenPipeWireRemote: no connection", raw);
+        *error = Describe("OpenPipeWireRemote", raw);
         g_clear_error(&raw);
         return false;
     }

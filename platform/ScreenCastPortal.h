@@ -35,6 +35,11 @@ public:
 
 private:
     struct Connection;
+    bool createSession(std::string* error);
+    bool selectSources(uint32_t version, const std::string& tokenFile, std::string* error);
+    bool startCast(const std::string& tokenFile, ScreenCastStream* stream, std::string* error);
+    bool openPipeWire(ScreenCastStream* stream, std::string* error);
+
     std::unique_ptr<Connection> connection_;
     std::string sessionPath_;  // the portal's session object; empty until created
     bool offeredToken_ = false;

@@ -71,8 +71,9 @@ MuxerPtr OpenMuxer(int width, int height, const std::string& pixelFormat, Client
     if (avformat_alloc_output_context2(&raw, nullptr, "nut", nullptr) < 0) return nullptr;
     MuxerPtr muxer(raw);
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-    muxer->pb = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, client, nullptr, write, nullptr)
-                       : nullptr;
+    muxer->pb = buffer
+                    ? avio_alloc_context(buffer, kIoBufferSize, 1, client, nullptr, write, nullptr)
+                    : nullptr;
     if (!muxer->pb) {
         av_free(buffer);
         return nullptr;
@@ -99,7 +100,8 @@ MuxerPtr OpenMuxer(int width, int height, const std::string& pixelFormat, Client
 }  // namespace
 
 WaylandScreenSource::WaylandScreenSource()
-    : session_(std::make_unique<ScreenCastSession>()), screen_(std::make_unique<PipeWireScreen>()) {}
+    : session_(std::make_unique<ScreenCastSession>()),
+      screen_(std::make_unique<PipeWireScreen>()) {}
 
 WaylandScreenSource::~WaylandScreenSource() {
     if (thread_.joinable()) {
@@ -200,7 +202,8 @@ void WaylandScreenSource::feed(int client) {
         std::shared_ptr<const ScreenPicture> picture = screen_->latest();
         packet->data = const_cast<uint8_t*>(picture->bytes.data());  // only read
         packet->size = static_cast<int>(picture->bytes.size());
-        packet->pts = av_rescale_q(firstMs + TickOffsetNs(tick) / 1000000, kMillisecond, streamTime);
+        packet->pts =
+            av_rescale_q(firstMs + TickOffsetNs(tick) / 1000000, kMillisecond, streamTime);
         packet->dts = packet->pts;
         packet->flags = AV_PKT_FLAG_KEY;
         if (av_write_frame(muxer.get(), packet.get()) < 0) return;
@@ -211,7 +214,8 @@ void WaylandScreenSource::feed(int client) {
 
 int WaylandScreenSource::WriteToClient(void* opaque, uint8_t* data, int size) {
     auto* client = static_cast<Client*>(opaque);
-    return client->source->sendAll(client->fd, data, static_cast<size_t>(size)) ? size : AVERROR(EPIPE);
+    return client->source->sendAll(client->fd, data, static_cast<size_t>(size)) ? size
+                                                                                : AVERROR(EPIPE);
 }
 
 bool WaylandScreenSource::sendAll(int client, const uint8_t* data, size_t size) {
@@ -236,7 +240,8 @@ bool WaylandScreenSource::sleepUntil(int64_t steadyNs) {
         if (stopping_) return false;
         const int64_t left = steadyNs - SteadyNowNs();
         if (left <= 0) return true;
-        timespec timeout{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        timespec timeout{static_cast<time_t>(left / 1000000000),
+                         static_cast<long>(left % 1000000000)};
         pollfd wake{wakeFd_, POLLIN, 0};
         ppoll(&wake, 1, &timeout, nullptr);
     }

@@ -24,7 +24,8 @@ public:
     // Asks the portal for the screen (tokenFile keeps the permission, "" keeps none),
     // connects to its stream, waits for the first picture and starts serving. Null with
     // the reason in *error.
-    static std::unique_ptr<WaylandScreenSource> Open(const std::string& tokenFile, std::string* error);
+    static std::unique_ptr<WaylandScreenSource> Open(const std::string& tokenFile,
+                                                     std::string* error);
     // Stops serving and ends the cast.
     ~WaylandScreenSource();
     WaylandScreenSource(const WaylandScreenSource&) = delete;

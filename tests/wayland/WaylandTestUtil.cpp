@@ -45,12 +45,15 @@ ScreenChanges::~ScreenChanges() {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-std::vector<std::string> CentreColours(const std::string& path, const std::vector<std::string>& palette) {
-    std::string bytes = CaptureShell("ffmpeg -nostdin -v error -i '" + path +
-                                     "' -vf crop=2:2:iw/2:ih/2,scale=1:1 -f rawvideo -pix_fmt rgb24 -");
+std::vector<std::string> CentreColours(const std::string& path,
+                                       const std::vector<std::string>& palette) {
+    std::string bytes =
+        CaptureShell("ffmpeg -nostdin -v error -i '" + path +
+                     "' -vf crop=2:2:iw/2:ih/2,scale=1:1 -f rawvideo -pix_fmt rgb24 -");
     std::vector<std::string> colours;
     for (size_t i = 0; i + 3 <= bytes.size(); i += 3)
-        colours.push_back(Nearest(reinterpret_cast<const unsigned char*>(bytes.data() + i), palette));
+        colours.push_back(
+            Nearest(reinterpret_cast<const unsigned char*>(bytes.data() + i), palette));
     return colours;
 }
 

@@ -37,7 +37,8 @@ private:
 
 // The colour at the centre of every picture of the file, in order, as "#rrggbb" of the
 // nearest of `palette` (within 40 a channel) or "other".
-std::vector<std::string> CentreColours(const std::string& path, const std::vector<std::string>& palette);
+std::vector<std::string> CentreColours(const std::string& path,
+                                       const std::vector<std::string>& palette);
 
 // The colours in order with repeats folded: {"a", "a", "b"} → {"a", "b"}.
 std::vector<std::string> Runs(const std::vector<std::string>& colours);
