@@ -1,6 +1,8 @@
 #include "editor/EditTaskList.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 
 EditTaskList& EditTaskList::instance() {
     static EditTaskList* list = new EditTaskList;  // lives until the process ends
@@ -35,4 +37,57 @@ EditTask* EditTaskList::findTask(int editItemId) {
     for (const auto& task : tasks_)
         if (task->item().Id == editItemId) return task.get();
     return nullptr;
+}
+
+bool EditTaskList::hasActiveTask() {
+    std::lock_guard lock(mutex_);
+    for (const auto& task : tasks_)
+        if (task->status() == kTaskRunning || task->status() == kTaskPaused) return true;
+    return false;
+}
+
+namespace {
+
+// Counts the cancelled tasks that have ended, whichever way they end.
+class EndCounter : public StatusChangedListener<long long> {
+public:
+    void onStopped() override { count(); }
+    void onCompleted() override { count(); }
+    void onFailed(const char*) override { count(); }
+    bool waitFor(int ended, int timeoutMs) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return ended_ >= ended; });
+    }
+
+private:
+    void count() {
+        std::lock_guard lock(mutex_);
+        ++ended_;
+        changed_.notify_all();
+    }
+    std::mutex mutex_;  // protects ended_
+    std::condition_variable changed_;
+    int ended_ = 0;
+};
+
+}  // namespace
+
+bool EditTaskList::cancelAll(int timeoutMs) {
+    std::vector<EditTask*> active;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& task : tasks_)
+            if (task->status() == kTaskRunning || task->status() == kTaskPaused)
+                active.push_back(task.get());
+    }
+    EndCounter counter;
+    for (EditTask* task : active) task->addStatusChangedListener(&counter);
+    for (EditTask* task : active) {
+        EditTask* cancelled = task;
+        removeTask(cancelled);
+    }
+    const bool ended = counter.waitFor(static_cast<int>(active.size()), timeoutMs);
+    for (EditTask* task : active) task->removeStatusChangedListener(&counter);
+    return ended;
 }

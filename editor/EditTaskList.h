@@ -20,6 +20,12 @@ public:
     void removeTask(EditTask*& task);
     // The task generating the project with this id, or null.
     EditTask* findTask(int editItemId);
+    // Whether a generation is running or paused.
+    bool hasActiveTask();
+    // Cancels every running or paused generation and waits, at most timeoutMs, until each
+    // has stopped and removed its unfinished file (for quitting). False on time-out. The
+    // tasks stay valid as after removeTask. Not on a task's own thread.
+    bool cancelAll(int timeoutMs);
 
 private:
     EditTaskList() = default;

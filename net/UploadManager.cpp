@@ -65,6 +65,17 @@ void UploadManager::saveHistory() {
     writer.Save();
 }
 
+bool UploadManager::hasRunningTask() const {
+    for (const auto& task : tasks_)
+        if (task->status() == kTaskRunning) return true;
+    return false;
+}
+
+void UploadManager::pauseAll() {
+    for (const auto& task : tasks_)
+        if (task->status() == kTaskRunning) task->pause();
+}
+
 UploadManager& GetUploadManager() {
     // Never destroyed: upload Loopers may still run while the process ends.
     static UploadManager* instance = new UploadManager(GetSettingDir() + "/UploadHistory.xml");

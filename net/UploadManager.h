@@ -21,6 +21,10 @@ public:
     // is written on the UI thread once the stop has been carried out.
     void removeTask(int id);
     void saveHistory();
+    // Whether an upload is sending.
+    bool hasRunningTask() const;
+    // Pauses every upload that is sending; each keeps its progress in its task file.
+    void pauseAll();
 
     const std::vector<std::unique_ptr<UploadTask>>& tasks() const { return tasks_; }
     int lastId() const { return lastId_; }

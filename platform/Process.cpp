@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <thread>
+
+#include "platform/ThreadName.h"
 
 extern char** environ;
 
@@ -94,10 +97,12 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     return arguments;
 }
 
-bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                       int* exitStatus) {
+namespace {
+
+// Starts the program isolated as RunProcessAndWait describes; -1 when it cannot start.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments) {
     SpawnActions actions;
-    if (!actions.isolate()) return false;
+    if (!actions.isolate()) return -1;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -106,8 +111,28 @@ bool RunProcessAndWait(const std::string& program, const std::vector<std::string
     pid_t pid = 0;
     // posix_spawnp searches PATH only for a name without "/", as execvp does.
     if (posix_spawnp(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ) != 0)
-        return false;
+        return -1;
+    return pid;
+}
+
+}  // namespace
+
+bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                       int* exitStatus) {
+    const pid_t pid = Spawn(program, arguments);
+    if (pid < 0) return false;
     int status = WaitForExit(pid);
     if (exitStatus) *exitStatus = status;
+    return true;
+}
+
+bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    const pid_t pid = Spawn(program, arguments);
+    if (pid < 0) return false;
+    // Reaped when it ends, so that it leaves no zombie behind; it may outlive us.
+    std::thread([pid] {
+        SetCurrentThreadName("plat/reaper");
+        WaitForExit(pid);
+    }).detach();
     return true;
 }

@@ -17,3 +17,7 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 // Blocks the calling thread.
 bool RunProcessAndWait(const std::string& program, const std::vector<std::string>& arguments,
                        int* exitStatus = nullptr);
+
+// Starts program as RunProcessAndWait does but does not wait: it runs on by itself and
+// may outlive this process. False when it could not be started.
+bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);

@@ -18,7 +18,7 @@ const FileFilter kMediaFileFilter = {
 const FileFilter kPictureFileFilter = {QStringLiteral("图片文件(*.png;*.jpg;*.jepg;*.bmp)"),
                                        QStringLiteral("*.png;*.jpg;*.jepg;*.bmp")};
 const FileFilter kPowerPointFileFilter = {QStringLiteral("PowerPoint Files"),
-                                          QStringLiteral("*.ppt;*.pptx")};
+                                          QStringLiteral("*.ppt;*.pptx;*.pps;*.ppsx;*.odp")};
 
 QString ToQtNameFilter(const FileFilter& filter) {
     QStringList patterns = filter.patterns.split(';', Qt::SkipEmptyParts);

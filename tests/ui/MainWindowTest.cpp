@@ -8,9 +8,10 @@
 
 #include "core/BroadcastCenter.h"
 #include "core/UiDispatcher.h"
+#include "record/DSRecorder.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/UiTestApp.h"
-#include "ui/CMainWnd.h"
+#include "ui/main/CMainWnd.h"
 #include "ui/CUniversalWnd.h"
 #include "ui/toolkit/MenuWnd.h"
 
@@ -28,7 +29,8 @@ struct MainWindowTest : ::testing::Test {
     void SetUp() override { OffscreenApp(); }
 };
 
-int recorderStandIn;  // the recording engine is opaque to the main window
+// A whole-screen recorder without sound; the main window starts it.
+DSRecorder* NewRecorder() { return new DSRecorder(TestDir() + "/recording.mp4", "", ""); }
 
 }  // namespace
 
@@ -80,6 +82,7 @@ TEST_F(MainWindowTest, WorkFromOtherThreadsRunsOnTheUiThreadAndIsDroppedOnceTheW
 }
 
 TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
+    QC_REQUIRE_DISPLAY();  // the recorder captures the X screen
     auto window = MakeMainWindow();
     TrayIcon& tray = window->trayIcon();
     BroadcastCenter& center = BroadcastCenter::instance();
@@ -94,7 +97,7 @@ TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
     Pump();
     EXPECT_EQ(window->recordState(), kRecordIdle);
 
-    center.Send(StartRecord, &recorderStandIn);
+    center.Send(StartRecord, NewRecorder());
     Pump();
     EXPECT_EQ(window->recordState(), kRecordCountingDown);
     EXPECT_FALSE(window->isVisible());
@@ -128,9 +131,10 @@ TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
 }
 
 TEST_F(MainWindowTest, ElapsedTimeLeavesOutThePause) {
+    QC_REQUIRE_DISPLAY();  // the recorder captures the X screen
     auto window = MakeMainWindow();
     BroadcastCenter& center = BroadcastCenter::instance();
-    center.Send(StartRecord, &recorderStandIn);
+    center.Send(StartRecord, NewRecorder());
     center.Send(RecordStarted);
     Pump(100);
     center.Send(PauseRecord);
@@ -147,13 +151,14 @@ TEST_F(MainWindowTest, ElapsedTimeLeavesOutThePause) {
 }
 
 TEST_F(MainWindowTest, TrayLeftClickTogglesTheWindowAndPausesARecording) {
+    QC_REQUIRE_DISPLAY();  // the recorder captures the X screen
     auto window = MakeMainWindow();
     window->OnTrayLeftClick();
     EXPECT_FALSE(window->isVisible());
     window->OnTrayLeftClick();
     EXPECT_TRUE(window->isVisible());
 
-    BroadcastCenter::instance().Send(StartRecord, &recorderStandIn);
+    BroadcastCenter::instance().Send(StartRecord, NewRecorder());
     BroadcastCenter::instance().Send(RecordStarted);
     Pump();
     window->OnTrayLeftClick();

@@ -186,7 +186,7 @@ TEST(FileFilters, QtReadsTheSameFilters) {
     EXPECT_EQ(ToQtNameFilter(kVideoFileFilter),
               "视频文件(*.mp4 *.flv *.rmvb *.mkv *.avi *.wmv *.mov *.swf)");
     EXPECT_EQ(ToQtNameFilter(kPictureFileFilter), "图片文件(*.png *.jpg *.jepg *.bmp)");
-    EXPECT_EQ(ToQtNameFilter(kPowerPointFileFilter), "PowerPoint Files (*.ppt *.pptx)");
+    EXPECT_EQ(ToQtNameFilter(kPowerPointFileFilter), "PowerPoint Files (*.ppt *.pptx *.pps *.ppsx *.odp)");
 }
 
 TEST(ShowInExplorer, SelectsExistingFilesAndOpensTheFolderOtherwise) {

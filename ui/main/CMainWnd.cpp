@@ -1,14 +1,25 @@
 #include "ui/main/CMainWnd.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMetaObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
 #include <chrono>
 #include <thread>
 
 #include "core/BroadcastCenter.h"
 #include "core/UiDispatcher.h"
+#include "core/EngineFailure.h"
+#include "editor/EditTaskList.h"
+#include "net/UploadManager.h"
+#include "record/DSRecorder.h"
 #include "ui/CUniversalWnd.h"
+#include "ui/record/CCountDownWnd.h"
+#include "ui/record/CRecordControlWnd.h"
+#include "ui/toolkit/MessageBox.h"
 #include "ui/main/MainController.h"
 #include "ui/main/MainWndReceiver.h"
 #include "ui/toolkit/MenuWnd.h"
@@ -16,11 +27,7 @@
 namespace {
 
 const char kProductTitle[] = "Quillcast";
-
-int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+constexpr int kQuitWaitMs = 30000;  // for a recording or a generation to wind up at exit
 
 // Tray menu items shown in each recording state, and how far the menu is raised so that
 // it ends at the cursor.
@@ -44,6 +51,12 @@ TrayMenuLayout TrayMenuFor(RecordState state) {
 CMainWnd::CMainWnd() : alive_(std::make_shared<std::atomic<bool>>(true)) {}
 
 CMainWnd::~CMainWnd() {
+    keyGrab_.Release();
+    // A recording still running is finished rather than cut off, and listed while the
+    // pages that show it still exist.
+    if (recorder_) recorder_->stop();
+    recorder_ = nullptr;
+    WaitForRecorders();
     alive_->store(false);
     UiDispatcher::instance().uninstall();
     if (receiver_) BroadcastCenter::instance().Unregister(receiver_.get());
@@ -76,17 +89,15 @@ void CMainWnd::InitWindow() {
     if (auto* version = FindControl<QLabel>("version")) version->clear();
     receiver_ = std::make_unique<MainWndReceiver>(this);
     for (BroadcastFilter key : {StartRecord, RecordStarted, RecordResumed, PauseRecord, StopRecord,
-                                BroadcastFilter::ShowAreaFrame, BroadcastFilter::HideAreaFrame})
+                                BroadcastFilter::ShowAreaFrame, BroadcastFilter::HideAreaFrame,
+                                EngineFailed})
         BroadcastCenter::instance().Register(receiver_.get(), key);
     trayIcon_.onLeftClick = [this] { OnTrayLeftClick(); };
     trayIcon_.onRightClick = [this](const QPoint& cursor) { OnTrayRightClick(cursor); };
     trayIcon_.Create(kIdleTrayIcon, QString::fromLatin1(kProductTitle));
 }
 
-int64_t CMainWnd::ElapsedMs() const {
-    if (recordState_ == kRecordIdle) return 0;
-    return (recordState_ == kRecordRecording ? NowMs() : displayPauseTick_) - elapsedOrigin_;
-}
+int64_t CMainWnd::ElapsedMs() const { return cycle_.ElapsedMs(); }
 
 void CMainWnd::OnTrayLeftClick() {
     if (mediaEditor_) {
@@ -103,9 +114,9 @@ void CMainWnd::OnTrayLeftClick() {
         ShowWindow(false);
         return;
     }
-    if (recordState_ != kRecordIdle) {
-        if (recordState_ == kRecordRecording) BroadcastCenter::instance().Send(PauseRecord);
-        // The record-control bar belongs to the recording flow, which opens it on pause.
+    if (cycle_.state() != kRecordIdle) {
+        if (cycle_.state() == kRecordRecording) BroadcastCenter::instance().Send(PauseRecord);
+        ShowControlBar();
         return;
     }
     ShowWindow(true);
@@ -115,7 +126,7 @@ void CMainWnd::OnTrayRightClick(const QPoint& cursor) {
     delete trayMenu_;
     trayMenu_ = CreateMenu(QStringLiteral("tray_menu.xml"));
     if (!trayMenu_) return;
-    const TrayMenuLayout layout = TrayMenuFor(recordState_);
+    const TrayMenuLayout layout = TrayMenuFor(cycle_.state());
     for (const char* item : {"resume", "pause", "stop", "exit"})
         trayMenu_->SetItemVisible(QString::fromLatin1(item), layout.items.contains(item));
     trayMenu_->ShowAt(cursor - QPoint(0, layout.raise));
@@ -146,51 +157,115 @@ void CMainWnd::SetTrayIdle() {
     trayIcon_.SetTip(QString::fromLatin1(kProductTitle));
 }
 
-// A resume (no recorder) is only meaningful once a recording exists.
-void CMainWnd::OnStartRecord(void* recorder) {
-    if (!recorder && recordState_ == kRecordIdle) return;
+void CMainWnd::ShowCountdown(BroadcastFilter keyWhenDone) {
+    countdown_ = std::make_unique<CCountDownWnd>(keyWhenDone);
+    const QRect rect(0, 0, 200, 200);
+    if (!countdown_->Create(nullptr, QString(), WindowStyle::PopupTool, rect)) {
+        // Without its window the countdown still has to end, or the recording never starts.
+        countdown_.reset();
+        BroadcastCenter::instance().Send(keyWhenDone);
+        return;
+    }
+    countdown_->CenterWindow();
+    countdown_->ShowWindow(true);
+}
+
+void CMainWnd::ShowControlBar() {
+    if (!controlBar_) {
+        controlBar_ = std::make_unique<CRecordControlWnd>([this] { return ElapsedMs(); });
+        if (!controlBar_->Create(nullptr, QString(), WindowStyle::PopupTool, QRect(0, 0, 800, 572))) {
+            controlBar_.reset();
+            return;
+        }
+        controlBar_->CenterWindow();
+    }
+    controlBar_->ShowPaused(cycle_.state() != kRecordRecording);
+    controlBar_->BringBack();
+}
+
+void CMainWnd::CloseControlBar() {
+    if (!controlBar_) return;
+    controlBar_->Close(0);
+    controlBar_.reset();
+}
+
+// UI thread. F8 pauses while recording and otherwise asks for a resume; F10 stops.
+void CMainWnd::OnRecordKey(GrabbedKey key) {
+    BroadcastCenter& center = BroadcastCenter::instance();
+    if (key == GrabbedKey::kF10) center.Send(StopRecord);
+    else if (cycle_.state() == kRecordRecording) center.Send(PauseRecord);
+    else center.Send(StartRecord, nullptr);
+}
+
+void CMainWnd::OnStartRecord(DSRecorder* recorder) {
+    const StartAction action = cycle_.RequestStart(recorder != nullptr);
+    if (recorder && action != StartAction::kBegin) {
+        delete recorder;  // a second recording while one runs: never started, so ours to drop
+        recorder = nullptr;
+    }
+    if (action == StartAction::kIgnore) return;
     ShowWindow(false);
     trayIcon_.SetTip(QStringLiteral("准备录制"));
     trayIcon_.SetIcon(kRecordingTrayIcon);
-    if (recorder && recordState_ == kRecordIdle) recorder_ = recorder;
-    // The recording flow starts the engine and runs the countdown, which broadcasts
-    // RecordStarted (first start) or RecordResumed (after a pause).
-    recordState_ = kRecordCountingDown;
+    if (action == StartAction::kResume) {
+        CloseControlBar();
+        cycle_.BeginCountdown();
+        ShowCountdown(RecordResumed);
+        return;
+    }
+    if (!recorder->start()) {
+        const QString message = QString::fromStdString(recorder->errorMessage);
+        delete recorder;
+        ShowWindow(true);
+        SetTrayIdle();
+        ShowMessage(this, message, QString::fromLatin1(kProductTitle));
+        return;
+    }
+    recorder_ = recorder;
+    QPointer<CMainWnd> self(this);
+    keyGrab_.Grab([self](GrabbedKey key) {
+        RunOnUiThread([self, key] {
+            if (self) self->OnRecordKey(key);
+        });
+    });
+    cycle_.BeginCountdown();
+    ShowCountdown(RecordStarted);
+    // Without a tray the bar is the only way back to the recording.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) ShowControlBar();
 }
 
 void CMainWnd::OnRecordStarted() {
-    if (recordState_ != kRecordCountingDown) return;
-    elapsedOrigin_ = NowMs();
-    recordState_ = kRecordRecording;
+    if (!cycle_.CountdownOver(true)) return;
     trayIcon_.SetTip(QStringLiteral("单击暂停录制"));
     SetTimer(kBlinkTimer, 1000);
+    if (recorder_) recorder_->resume();
 }
 
 void CMainWnd::OnPauseRecord() {
-    if (recordState_ != kRecordRecording) return;
-    displayPauseTick_ = NowMs();
-    recordState_ = kRecordPaused;
+    if (!cycle_.Pause()) return;
     trayIcon_.SetTip(QStringLiteral("已暂停录制"));
     KillTimer(kBlinkTimer);
     trayIcon_.Unblank();
+    if (recorder_) recorder_->pause();
 }
 
 void CMainWnd::OnRecordResumed() {
-    if (recordState_ != kRecordCountingDown) return;
-    elapsedOrigin_ += NowMs() - displayPauseTick_;
-    recordState_ = kRecordRecording;
+    if (!cycle_.CountdownOver(false)) return;
     SetTimer(kBlinkTimer, 1000);
     trayIcon_.SetTip(QStringLiteral("单击暂停录制"));
+    if (recorder_) recorder_->resume();
 }
 
 void CMainWnd::OnStopRecord() {
-    if (recordState_ == kRecordIdle) return;
-    elapsedOrigin_ = 0;
+    if (!cycle_.Stop()) return;
+    countdown_.reset();
+    CloseControlBar();
     ShowWindow(true);
-    recordState_ = kRecordIdle;
     SetTrayIdle();
     BroadcastCenter::instance().Send(BroadcastFilter::HideAreaFrame);
+    if (recorder_) recorder_->stop();
     recorder_ = nullptr;
+    keyGrab_.Release();
 }
 
 void CMainWnd::ShowAreaFrame(const AreaRect& area) {
@@ -208,4 +283,53 @@ void CMainWnd::HideAreaFrame() {
     if (!areaFrame_) return;
     areaFrame_->Close(0);
     areaFrame_.reset();
+}
+
+void CMainWnd::ShowEngineFailure(const EngineFailure& failure) {
+    QString text = QString::fromStdString(failure.message);
+    if (!failure.path.empty()) text += QStringLiteral("\n") + QString::fromStdString(failure.path);
+    // Over the main window only while it shows; otherwise a box of its own on the screen.
+    ShowMessage(isVisible() ? this : nullptr, text, QString::fromLatin1(kProductTitle));
+}
+
+// Asks once for each kind of work that quitting would cut short; true to quit.
+bool CMainWnd::ConfirmQuit() {
+    const QString caption = QString::fromLatin1(kProductTitle);
+    QWidget* parent = isVisible() ? this : nullptr;
+    if (cycle_.state() != kRecordIdle &&
+        ShowMessage(parent, QStringLiteral("正在录制，是否停止录制并退出？"), caption,
+                    MessageButtons::YesNo) != kMessageYes)
+        return false;
+    if (EditTaskList::instance().hasActiveTask() &&
+        ShowMessage(parent, QStringLiteral("正在生成视频，是否取消生成并退出？"), caption,
+                    MessageButtons::YesNo) != kMessageYes)
+        return false;
+    return true;
+}
+
+// Stops the recording and keeps the event loop running until its file is finished and
+// listed in the record history (which happens on this thread).
+void CMainWnd::FinishRecordingBeforeQuit() {
+    if (cycle_.state() == kRecordIdle) return;
+    BroadcastCenter::instance().Send(StopRecord);
+    WaitForRecorders();
+}
+
+// Runs this thread's events until every recorder has finished its file; the history entry
+// each one posts here is added meanwhile.
+void CMainWnd::WaitForRecorders() {
+    if (DSRecorder::waitUntilAllFinished(0)) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!DSRecorder::waitUntilAllFinished(0) && waited.elapsed() < kQuitWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();  // what the last recorder posted
+}
+
+void CMainWnd::done(int result) {
+    if (!ConfirmQuit()) return;
+    FinishRecordingBeforeQuit();
+    EditTaskList::instance().cancelAll(kQuitWaitMs);
+    GetUploadManager().pauseAll();
+    CBaseWnd::done(result);
 }

@@ -7,20 +7,20 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/BroadcastFilter.h"
+#include "platform/GlobalKeyGrab.h"
+#include "record/RecordCycle.h"
 #include "ui/AreaRect.h"
 #include "ui/CBaseWnd.h"
 #include "ui/main/TrayIcon.h"
 
+class CCountDownWnd;
+class CRecordControlWnd;
 class CUniversalWnd;
+class DSRecorder;
 class MainWndReceiver;
 class MenuWnd;
-
-enum RecordState {
-    kRecordIdle = 0,          // no recording
-    kRecordCountingDown = 1,  // a countdown runs before the start or a resume
-    kRecordRecording = 2,     // frames are recorded
-    kRecordPaused = 3,        // paused by the user
-};
+struct EngineFailure;
 
 inline constexpr int kBlinkTimer = 1;  // the tray icon's blinking while recording
 
@@ -33,12 +33,15 @@ public:
     QString GetSkinFile() const override { return QStringLiteral("main.xml"); }
     QString GetWindowClassName() const override { return QStringLiteral("MainWnd"); }
 
-    RecordState recordState() const { return recordState_; }
+    RecordState recordState() const { return cycle_.state(); }
     // Milliseconds recorded so far, without the pauses (the record-control bar's clock).
     int64_t ElapsedMs() const;
     TrayIcon& trayIcon() { return trayIcon_; }
     MenuWnd* trayMenu() const { return trayMenu_; }
     CUniversalWnd* areaFrame() const { return areaFrame_.get(); }
+    CCountDownWnd* countdown() const { return countdown_.get(); }
+    CRecordControlWnd* controlBar() const { return controlBar_.get(); }
+    bool keysGrabbed() const { return keyGrab_.grabbed(); }
     // The media editor window while it is open, so that the tray icon can bring it back.
     void SetMediaEditorWindow(QWidget* editor) { mediaEditor_ = editor; }
 
@@ -46,8 +49,9 @@ public:
     void OnTrayLeftClick();
     void OnTrayRightClick(const QPoint& cursor);
 
-    // The recording cycle (UI thread; see MainWndReceiver).
-    void OnStartRecord(void* recorder);
+    // The recording cycle (UI thread; see MainWndReceiver). A recorder handed over while
+    // idle is owned from then on: deleted when its start fails, stopped at the end.
+    void OnStartRecord(DSRecorder* recorder);
     void OnRecordStarted();
     void OnPauseRecord();
     void OnRecordResumed();
@@ -56,26 +60,39 @@ public:
     void ShowAreaFrame(const AreaRect& area);
     void HideAreaFrame();
 
+    // A failure of work the user started, shown even while the window is hidden.
+    void ShowEngineFailure(const EngineFailure& failure);
+
 protected:
     BaseController* CreateController() override;
     void InitWindow() override;
     void OnMenuClick(const QString& item) override;
     void OnTimer(int timerId) override;
     bool ClosesOnEscape() const override { return false; }
+    // Asks before a recording, a generation or an upload is cut short by quitting.
+    void done(int result) override;
 
 private:
     void InstallUiDispatcher();
     void SetTrayIdle();
+    void ShowCountdown(BroadcastFilter keyWhenDone);
+    void ShowControlBar();
+    void CloseControlBar();
+    void OnRecordKey(GrabbedKey key);
+    bool ConfirmQuit();
+    void FinishRecordingBeforeQuit();
+    void WaitForRecorders();
 
     TrayIcon trayIcon_;
     MenuWnd* trayMenu_ = nullptr;
     std::unique_ptr<MainWndReceiver> receiver_;
     std::unique_ptr<CUniversalWnd> areaFrame_;
     QPointer<QWidget> mediaEditor_;
-    RecordState recordState_ = kRecordIdle;
-    void* recorder_ = nullptr;  // the recording engine handed over with StartRecord
-    int64_t elapsedOrigin_ = 0;      // steady-clock ms counting as elapsed time 0
-    int64_t displayPauseTick_ = 0;   // steady-clock ms of the last pause
+    RecordCycle cycle_;
+    DSRecorder* recorder_ = nullptr;  // the recording in progress; deletes itself after stop
+    std::unique_ptr<CCountDownWnd> countdown_;
+    std::unique_ptr<CRecordControlWnd> controlBar_;
+    GlobalKeyGrab keyGrab_;  // F8 and F10, exactly while a recording is in progress
     // Cleared when the window goes; closures posted to the UI thread check it first.
     std::shared_ptr<std::atomic<bool>> alive_;
 };

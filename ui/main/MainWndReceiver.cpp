@@ -5,7 +5,9 @@
 #include <future>
 #include <memory>
 
+#include "core/EngineFailure.h"
 #include "core/UiDispatcher.h"
+#include "record/DSRecorder.h"
 #include "ui/AreaRect.h"
 #include "ui/main/CMainWnd.h"
 
@@ -36,7 +38,7 @@ void MainWndReceiver::OnReceive(BroadcastFilter key, void* object) {
     CMainWnd* window = window_;
     switch (key) {
     case StartRecord:
-        RunOnUiThread([window, object] { window->OnStartRecord(object); });
+        RunOnUiThread([window, object] { window->OnStartRecord(static_cast<DSRecorder*>(object)); });
         break;
     case RecordStarted:
         RunOnUiThread([window] { window->OnRecordStarted(); });
@@ -60,6 +62,14 @@ void MainWndReceiver::OnReceive(BroadcastFilter key, void* object) {
     case HideAreaFrame:
         RunSynchronously(window, [window] { window->HideAreaFrame(); });
         break;
+    case EngineFailed: {
+        auto* failure = static_cast<EngineFailure*>(object);
+        if (!failure) break;
+        // A box runs a loop of its own; not inside the sender's delivery.
+        QMetaObject::invokeMethod(window, [window, copy = *failure] { window->ShowEngineFailure(copy); },
+                                  Qt::QueuedConnection);
+        break;
+    }
     default:
         break;
     }

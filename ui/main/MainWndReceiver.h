@@ -1,7 +1,8 @@
 #pragma once
 // The main window's broadcast keys: the recording cycle (StartRecord, RecordStarted,
 // PauseRecord, RecordResumed, StopRecord) hops to the UI thread; ShowAreaFrame and
-// HideAreaFrame are applied before Send returns, on the UI thread.
+// HideAreaFrame are applied before Send returns, on the UI thread; EngineFailed is shown in
+// a message box once the sender's delivery is over.
 #include "core/BroadcastReceiver.h"
 
 class CMainWnd;

@@ -1,9 +1,23 @@
 #include "ui/main/RecordPageController.h"
 
 #include <QAbstractButton>
+#include <memory>
+
+#include "ui/CBaseWnd.h"
+#include "ui/record/CPPTRecordWnd.h"
+#include "ui/record/CScreenRecordWnd.h"
 
 RecordPageController::RecordPageController(CBaseWnd* window)
     : BaseController(window),
       screenRecordBtn_(TakeControl<QAbstractButton>("screenRecordBtn")),
       pptRecordBtn_(TakeControl<QAbstractButton>("pptRecordBtn")),
       cameraRecordBtn_(TakeControl<QAbstractButton>("cameraRecordBtn")) {}
+
+bool RecordPageController::OnClick(TNotifyUI& msg) {
+    std::unique_ptr<CBaseWnd> page;
+    if (msg.pSender == screenRecordBtn_) page = std::make_unique<CScreenRecordWnd>();
+    else if (msg.pSender == pptRecordBtn_) page = std::make_unique<CPPTRecordWnd>();
+    else return true;
+    window()->ShowModalChild(page.get());
+    return false;
+}

@@ -1,7 +1,6 @@
 #pragma once
 // The record page: three entry buttons, "screenRecordBtn", "pptRecordBtn" and
-// "cameraRecordBtn", each opening its recording page over the main window. The pages and
-// their flows come with the recording windows; this controller claims the buttons for them.
+// "cameraRecordBtn", each opening its recording page modally over the main window.
 #include "ui/BaseController.h"
 
 class QAbstractButton;
@@ -9,6 +8,8 @@ class QAbstractButton;
 class RecordPageController : public BaseController {
 public:
     explicit RecordPageController(CBaseWnd* window);
+
+    bool OnClick(TNotifyUI& msg) override;
 
 private:
     QAbstractButton* screenRecordBtn_;

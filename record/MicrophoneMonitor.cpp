@@ -1,0 +1,62 @@
+#include "record/MicrophoneMonitor.h"
+
+#include "editor/AudioOutput.h"
+#include "media/AudioResampler.h"
+#include "media/DShowReader.h"
+#include "media/FrameQueue.h"
+#include "platform/ThreadName.h"
+#include "record/MicLevel.h"
+
+namespace {
+constexpr int kQueuedFrames = 50;  // about half a second of microphone frames
+}
+
+MicrophoneMonitor::MicrophoneMonitor(std::unique_ptr<DShowReader> microphone)
+    : microphone_(std::move(microphone)), queue_(std::make_unique<FrameQueue>(kQueuedFrames)) {
+    const AVCodecContext* decoder = microphone_->decoder(0);
+    if (decoder && decoder->codec_type == AVMEDIA_TYPE_AUDIO && decoder->sample_rate > 0 &&
+        decoder->ch_layout.nb_channels > 0) {
+        const AudioParams input{decoder->ch_layout.nb_channels, decoder->sample_rate, decoder->sample_fmt};
+        resampler_ = std::make_unique<AudioResampler>(input, AudioOutput::Format());
+    }
+}
+
+MicrophoneMonitor::~MicrophoneMonitor() {
+    if (outputUser_ >= 0) {
+        if (AudioOutput* output = AudioOutput::Current()) output->setSource(nullptr);
+        AudioOutput::Release(outputUser_);
+    }
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+}
+
+void MicrophoneMonitor::Start() {
+    if (running_) return;
+    if (AudioOutput* output = AudioOutput::Acquire(&outputUser_)) output->setSource(this);
+    running_ = true;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void MicrophoneMonitor::Run() {
+    SetCurrentThreadName("rec/mictest");
+    FramePtr frame(av_frame_alloc());
+    FramePtr converted(av_frame_alloc());
+    while (running_ && frame && converted) {
+        if (microphone_->readFrame(frame.get()) < 0) break;  // the microphone went away
+        level_ = FramePeakLevel(frame.get());
+        if (resampler_ && resampler_->pushFrame(frame.get())) {
+            while (resampler_->pullFrame(converted.get())) {
+                if (queue_->size() < queue_->capacity()) queue_->push(av_frame_clone(converted.get()));
+                av_frame_unref(converted.get());
+            }
+        }
+        av_frame_unref(frame.get());
+    }
+    level_ = 0;
+    microphone_->close();
+}
+
+AVFrame* MicrophoneMonitor::getAudioFrame() {
+    AVFrame* frame = nullptr;
+    return queue_->tryPop(&frame) ? frame : nullptr;
+}

@@ -1,0 +1,55 @@
+#include "ui/record/CScreenSelectTipWnd.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+
+#include "record/AreaSelection.h"
+#include "ui/record/CScreenSelectWnd.h"
+#include "ui/toolkit/TNotifyUI.h"
+
+CScreenSelectTipWnd::CScreenSelectTipWnd(CScreenSelectWnd* owner) : owner_(owner) {}
+
+void CScreenSelectTipWnd::InitWindow() {
+    CBaseWnd::InitWindow();
+    const char* names[] = {"xEdit", "yEdit", "wEdit", "hEdit"};
+    for (int i = 0; i < 4; ++i) {
+        edits_[i] = FindControl<QLineEdit>(names[i]);
+        edits_[i]->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), edits_[i]));
+    }
+    SetTopmost(true);
+}
+
+void CScreenSelectTipWnd::Update(int x, int y, int width, int height) {
+    const int values[4] = {x, y, width, height};
+    if (std::equal(values, values + 4, shown_)) return;
+    updating_ = true;
+    for (int i = 0; i < 4; ++i) {
+        shown_[i] = values[i];
+        const QString text = QString::number(values[i]);
+        if (edits_[i]->text() != text) edits_[i]->setText(text);
+    }
+    updating_ = false;
+    const int screenHeight = QGuiApplication::primaryScreen()->size().height();
+    const TipPosition at = PlaceSelectionTip(x, y, width, height, this->width(), this->height(),
+                                             screenHeight);
+    move(at.x, at.y);
+}
+
+void CScreenSelectTipWnd::Notify(TNotifyUI& msg) {
+    const QString name = msg.pSender ? msg.pSender->objectName() : QString();
+    if (msg.sType == QLatin1String(kNotifyTextChanged) && !updating_) {
+        int values[4];
+        for (int i = 0; i < 4; ++i) {
+            bool ok = false;
+            values[i] = edits_[i]->text().toInt(&ok);
+            if (!ok) return;
+        }
+        owner_->ApplyTyped(values[0], values[1], values[2], values[3]);
+    } else if (msg.sType == QLatin1String(kNotifyClick) && name == QLatin1String("okBtn")) {
+        owner_->Finish(true);
+    } else if (msg.sType == QLatin1String(kNotifyClick) && name == QLatin1String("cancelBtn")) {
+        owner_->Finish(false);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What the screen and the slide-show pages share: the file name and folder of the
+// recording with the folder chooser, the microphone list with its test, and the checks
+// of the output before a start.
+#include <string>
+
+#include "ui/BaseController.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+
+class RecordPageBase : public BaseController {
+public:
+    // namePrefix: the default file name's prefix ("录屏", "录PPT").
+    RecordPageBase(CBaseWnd* window, std::string namePrefix);
+
+    void Init() override;
+    bool OnClick(TNotifyUI& msg) override;
+
+protected:
+    // Shows the first failing check's message; on success *outputPath is the file to record.
+    bool CheckOutput(std::string* outputPath);
+    // The chosen microphone's device name, empty for none.
+    std::string AudioDeviceName() const;
+    // A message box over the page, captioned with the program's title.
+    void Warn(const std::string& text) const;
+
+    QComboBox* audioCombo_;
+    QAbstractButton* startRecordBtn_;
+
+private:
+    std::string namePrefix_;
+    QLineEdit* fileNameEdit_;
+    QLineEdit* savePathEdit_;
+    QAbstractButton* openDirBtn_;
+    QAbstractButton* testBtn_;
+};
