@@ -51,6 +51,8 @@ public:
     bool isPaused() const { return paused_; }
     // A MediaEditor is playing (paused or not).
     bool isPlaying() const;
+    // Playback reached the end of its timeline (and paused itself).
+    bool hasEnded() const { return ended_; }
     // The last chunk's end while playing, ms of the timeline.
     int positionMs() const { return position_; }
 

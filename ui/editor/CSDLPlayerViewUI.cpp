@@ -46,16 +46,19 @@ FramePtr Filter(FFmpegFilter& filter, AVFrame* frame) {
 }
 
 QImage ToImage(const AVFrame& frame) {
-    QImage image(frame.width, frame.height, QImage::Format_RGB32);
+    // The scaler writes whole vectors: convert into a frame with the framework's padding, then copy.
+    FramePtr rgb(av_frame_alloc());
+    rgb->format = AV_PIX_FMT_BGRA;
+    rgb->width = frame.width;
+    rgb->height = frame.height;
+    if (av_frame_get_buffer(rgb.get(), 0) < 0) return {};
     SwsContext* context = sws_getContext(frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
                                          frame.width, frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR,
                                          nullptr, nullptr, nullptr);
     if (!context) return {};
-    uint8_t* planes[] = {image.bits()};
-    int strides[] = {static_cast<int>(image.bytesPerLine())};
-    sws_scale(context, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    sws_scale(context, frame.data, frame.linesize, 0, frame.height, rgb->data, rgb->linesize);
     sws_freeContext(context);
-    return image;
+    return QImage(rgb->data[0], frame.width, frame.height, rgb->linesize[0], QImage::Format_RGB32).copy();
 }
 
 }  // namespace
