@@ -27,9 +27,10 @@ namespace {
 
 constexpr int kIoBufferSize = 1 << 18;
 constexpr AVRational kMillisecond = {1, 1000};
-// A reader that falls further behind than this gets the ticks it missed skipped instead of
-// a burst of late pictures.
-constexpr int64_t kMaxCatchUpNs = 1000000000;
+// A reader held up for longer than this (a machine out of breath) gets the ticks it missed
+// skipped instead of a burst of late pictures: the lag stays short, so stopping a
+// recording does not cut off its last moments, which arrive after the stop.
+constexpr int64_t kMaxCatchUpNs = 500000000;
 
 // Where the NUT muxer's bytes go: a connected reader.
 struct Client {

@@ -6,7 +6,9 @@
 
 #include "app/Folders.h"
 #include "media/DShowReader.h"
+#include "media/FFmpegPtr.h"
 #include "platform/CaptureDevices.h"
+#include "platform/RecordingClock.h"
 #include "platform/SessionType.h"
 #include "platform/WaylandScreenSource.h"
 #include "record/DSRecorder.h"
@@ -105,6 +107,36 @@ TEST(WaylandScreenTest, ChangingScreenIsRecordedInOrderAtTheConstantRate) {
     for (size_t i = 0; i < runs.size(); ++i) {
         ASSERT_LT(first - kPalette.begin() + i, kPalette.size()) << testing::PrintToString(runs);
         EXPECT_EQ(runs[i], *(first + i)) << testing::PrintToString(runs);
+    }
+}
+
+// The reader hands out whole pictures of the output's size, stamped on the recording clock
+// one period apart, also when opened a second time (each opening gets a stream of its own).
+TEST(WaylandScreenTest, ReaderOpenedAgainGetsWholePicturesOnTheRecordingClock) {
+    QC_REQUIRE_WAYLAND();
+    std::unique_ptr<DShowReader> reader;
+    {
+        ScreenChanges changes({{100, "#ff0000"}, {300, "#00ff00"}, {300, "#0000ff"}});
+        reader = std::make_unique<DShowReader>(kScreenDeviceName, true);
+    }
+    ASSERT_TRUE(reader->deviceFound());
+    FramePtr frame(av_frame_alloc());
+    for (int opening = 0; opening < 2; ++opening) {
+        ASSERT_TRUE(reader->open(true)) << "opening " << opening;
+        int64_t previous = AV_NOPTS_VALUE;
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_EQ(reader->readFrame(frame.get()), 0);
+            EXPECT_EQ(frame->width, 1920);
+            EXPECT_EQ(frame->height, 1080);
+            EXPECT_EQ(frame->format, AV_PIX_FMT_BGR0);
+            EXPECT_NEAR(static_cast<double>(frame->pts), static_cast<double>(RecordingClockMs()), 500);
+            if (previous != AV_NOPTS_VALUE) {
+                EXPECT_NEAR(frame->pts - previous, 33, 1);
+            }
+            previous = frame->pts;
+            av_frame_unref(frame.get());
+        }
+        reader->close();
     }
 }
 
