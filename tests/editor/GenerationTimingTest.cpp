@@ -61,6 +61,8 @@ std::vector<Clip> Clips() {
         {"phone.mp4",
          {Pictures(30, "160x90") + " " + Beeps(0, 2) + " -c:v libx264 -c:a aac stored.mp4",
           "-i stored.mp4 -c copy -metadata:s:v:0 rotate=90 phone.mp4"}},
+        // Windows Media: sound in ASF packets of its own timing.
+        {"talk.wmv", {Pictures(25) + " " + Beeps(0, 2) + " -c:v wmv2 -c:a wmav2 talk.wmv"}},
         // MP3: the decoder skips the encoder's priming samples.
         {"song.mp3", {Beeps(0, 2) + " -c:a libmp3lame song.mp3"}, false},
     };
@@ -169,7 +171,9 @@ TEST(GenerationTiming, SoundAndPicturesStayInStepAcrossClipsOfEveryKind) {
             if (picture.time >= clipStart && picture.time < clipStart + kClipMs / 1000.0)
                 ASSERT_GT(picture.luma, 8) << "black picture at " << picture.time;
     }
-    EXPECT_EQ(beeps.size(), 9u) << "a beep came out twice or not at all";
+    size_t beepCount = 0;
+    for (const Clip& clip : clips) beepCount += clip.beeps.size();
+    EXPECT_EQ(beeps.size(), beepCount) << "a beep came out twice or not at all";
 
     // The upright phone picture is taller than wide: it stands between black bars.
     EXPECT_LT(LumaAt(out, 7.0, 8, 60), 20);
