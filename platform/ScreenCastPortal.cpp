@@ -70,6 +70,7 @@ std::string ReadToken(const std::string& file) {
 }
 
 // Into a temporary file beside it, renamed into place, so a crash leaves the old token.
+// Readable by the user alone: the token lets the screen be cast without asking.
 void KeepToken(const std::string& file, const std::string& token) {
     if (file.empty() || token.empty()) return;
     std::error_code ignored;
@@ -77,6 +78,9 @@ void KeepToken(const std::string& file, const std::string& token) {
     const std::string temporary = file + ".tmp";
     {
         std::ofstream out(temporary, std::ios::trunc);
+        std::filesystem::permissions(temporary, std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_write,
+                                     ignored);
         out << token << '\n';
         if (!out.flush()) return;
     }

@@ -238,6 +238,8 @@ TEST(WaylandScreenTest, RestoreTokenIsKeptAndOfferedToTheNextCast) {
         ASSERT_TRUE(reader.deviceFound());
         firstToken = ReadFile(TokenFile());
         ASSERT_FALSE(firstToken.empty()) << "no token in " << TokenFile();
+        EXPECT_EQ(std::filesystem::status(TokenFile()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     std::string error;
     std::unique_ptr<WaylandScreenSource> restored = WaylandScreenSource::Open(TokenFile(), &error);
