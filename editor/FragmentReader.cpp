@@ -21,6 +21,8 @@ namespace {
 // Millisecond timestamps put contiguous sound up to about a millisecond off its sample
 // count; only a larger difference is a hole or an overlap.
 constexpr int kSoundToleranceMs = 2;
+// A long hole is filled a piece at a time, so that it never sits in memory whole.
+constexpr int kSilencePieceMs = 100;
 
 bool SameVideo(const VideoParams& a, const VideoParams& b) {
     return a.width == b.width && a.height == b.height && a.pixelFormat == b.pixelFormat;
@@ -168,6 +170,10 @@ FramePtr FragmentReader::readSource(int* stream) {
 void FragmentReader::decodeMore() {
     // A frame that converts to nothing does not end the fragment: keep decoding.
     while (queue_.empty() && !finished_) {
+        if (lateSound_) {
+            fillHole();
+            continue;
+        }
         int stream = -1;
         FramePtr frame = readSource(&stream);
         if (!frame) {
@@ -245,13 +251,23 @@ void FragmentReader::takeSound(FramePtr frame, int64_t fileMs) {
     if (gap > tolerance) {
         // A late start or a hole: silence up to the frame, never past the fragment's end.
         const int64_t room = av_rescale(fileEnd_ - fileTime, rate, 1000) - soundFed_;
-        FramePtr silence(CreateSilentSamples(frame->ch_layout.nb_channels, rate,
-                                             static_cast<AVSampleFormat>(frame->format), std::min(gap, room)));
-        if (silence) feedSound(std::move(silence));
-    } else if (gap < -tolerance && !DropFront(frame.get(), -gap)) {
-        return;  // all of it lies under sound already laid down
+        silenceDue_ = std::min(gap, room);
+        lateSound_ = std::move(frame);
+        fillHole();
+        return;
     }
+    if (gap < -tolerance && !DropFront(frame.get(), -gap)) return;  // all under sound laid down
     feedSound(std::move(frame));
+}
+
+void FragmentReader::fillHole() {
+    const int rate = lateSound_->sample_rate;
+    const int64_t piece = std::min<int64_t>(silenceDue_, int64_t{rate} * kSilencePieceMs / 1000);
+    FramePtr silence(CreateSilentSamples(lateSound_->ch_layout.nb_channels, rate,
+                                         static_cast<AVSampleFormat>(lateSound_->format), piece));
+    silenceDue_ -= piece;
+    if (silence) feedSound(std::move(silence));
+    if (silenceDue_ <= 0 || !silence) feedSound(std::move(lateSound_));
 }
 
 void FragmentReader::feedSound(FramePtr frame) {

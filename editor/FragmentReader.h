@@ -77,6 +77,8 @@ private:
     void take(FramePtr frame, int stream);
     void takePicture(FramePtr frame, int64_t laneMs);
     void takeSound(FramePtr frame, int64_t fileMs);
+    // Feeds the next piece of silence of a hole, then the sound after it.
+    void fillHole();
     // Converts sound (input samples counted from FileTime) and places what comes out.
     void feedSound(FramePtr frame);
     void placeSound(FramePtr frame);
@@ -110,6 +112,8 @@ private:
     bool gotFrame_ = false;      // a frame of a wanted stream was decoded
     int64_t soundFed_ = 0;       // input samples handed to the converter, counted from FileTime
     int64_t soundPlaced_ = 0;    // output samples queued, counted from the fragment's first
+    FramePtr lateSound_;         // sound waiting for the silence before it
+    int64_t silenceDue_ = 0;     // input samples of silence still to feed before lateSound_
     bool finished_ = false;      // no more frames will be queued
     std::deque<FramePtr> queue_;  // converted frames, lane time
 };
