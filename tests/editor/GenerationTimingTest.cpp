@@ -179,3 +179,27 @@ TEST(GenerationTiming, SoundAndPicturesStayInStepAcrossClipsOfEveryKind) {
     EXPECT_LT(LumaAt(out, 7.0, 8, 60), 20);
     EXPECT_GT(LumaAt(out, 7.0, 80, 60), 40);
 }
+
+// The output keeps every picture of 25 and 30 fps clips: the highest clip rate, at most 30.
+TEST(GenerationTiming, OutputRateIsTheHighestClipRateUpToThirty) {
+    auto clip = [](int rate) {
+        const std::string name = "r" + std::to_string(rate) + ".mp4";
+        RunFfmpeg("-f lavfi -i testsrc2=s=64x48:r=" + std::to_string(rate) + ":d=0.2 -c:v libx264 " + name);
+        return FileInfo(TestDir() + "/" + name, 200, 1, 0);
+    };
+    const VideoInfo r25 = clip(25), r30 = clip(30), r50 = clip(50), r15 = clip(15);
+    const VideoInfo still = PictureInfo(MakePicture("still.png", "green", "64x48"));
+    struct Case {
+        std::vector<VideoInfo> clips;
+        AVRational rate;
+    };
+    for (const Case& c : {Case{{r25}, {25, 1}}, Case{{r25, r30}, {30, 1}}, Case{{r50, r25}, {30, 1}},
+                          Case{{r15}, {15, 1}}, Case{{still}, {25, 1}}, Case{{}, {25, 1}}}) {
+        EditInfo info;
+        info.Lanes.push_back(std::make_unique<MediaLane>("lane", 1, 1));
+        for (size_t i = 0; i < c.clips.size(); ++i)
+            info.Lanes[0]->insertFragment(*EditFragment::makeFragment(c.clips[i], static_cast<int>(i) * 200, 0, 200));
+        const AVRational chosen = EditTask::ChooseFrameRate(*info.flattenLanes(1, 0, 0));
+        EXPECT_EQ(av_cmp_q(chosen, c.rate), 0) << c.clips.size() << " clips: " << chosen.num << "/" << chosen.den;
+    }
+}
