@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "app/Folders.h"
@@ -20,6 +21,16 @@ namespace {
 void RemoveFile(const std::string& path) {
     std::error_code error;
     std::filesystem::remove(path, error);
+}
+
+// The picture rate of a file's first video stream; {0, 1} without one (a cover picture of
+// a song is no video).
+AVRational FileFrameRate(const std::string& path) {
+    FFmpegReader reader(path, nullptr);
+    const int stream = reader.open(false) ? reader.findStream(AVMEDIA_TYPE_VIDEO) : -1;
+    if (stream < 0 || reader.formatContext()->streams[stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+        return {0, 1};
+    return reader.frameRate(stream);
 }
 
 }  // namespace
@@ -202,16 +213,14 @@ void EditTask::discardOutput() {
 
 AVRational EditTask::ChooseFrameRate(const MediaLane& videoLane) {
     AVRational best{0, 1};
+    std::map<std::string, AVRational> rates;  // a file cut into many fragments is opened once
     for (const auto& fragment : videoLane.Fragments) {
         if (!fragment->EnableVideo) continue;
-        AVRational rate = kPictureFrameRate;
-        if (!fragment->isPicture()) {
-            FFmpegReader reader(fragment->Video.VideoPath, nullptr);
-            const int stream = reader.open(false) ? reader.findStream(AVMEDIA_TYPE_VIDEO) : -1;
-            if (stream < 0 || reader.formatContext()->streams[stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)
-                continue;
-            rate = reader.frameRate(stream);
-        }
+        const std::string& path = fragment->Video.VideoPath;
+        auto known = rates.find(path);
+        if (known == rates.end())
+            known = rates.emplace(path, fragment->isPicture() ? kPictureFrameRate : FileFrameRate(path)).first;
+        AVRational rate = known->second;
         if (rate.num <= 0 || rate.den <= 0) continue;
         if (av_cmp_q(rate, kMaxFrameRate) > 0) rate = kMaxFrameRate;
         if (av_cmp_q(rate, best) > 0) best = rate;
