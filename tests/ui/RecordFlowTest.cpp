@@ -2,6 +2,7 @@
 // PulseAudio: the record page, the screen page and its checks, the area selection, the
 // countdown, F8/F10, the tray and the control bar, and the file in the record history.
 #include <QAbstractButton>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
@@ -17,6 +18,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/ui/RecordDriver.h"
 #include "tests/ui/UiTestApp.h"
+#include "ui/CUniversalWnd.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/record/CCountDownWnd.h"
 #include "ui/record/CRecordControlWnd.h"
@@ -46,6 +48,14 @@ struct RecordFlow : ::testing::Test {
         std::atomic<bool> done{false};
         std::thread thread([&] {
             script();
+            // A script that stopped half-way may leave pages running their own loops,
+            // which would keep this thread's loop from ever seeing `done`.
+            OnUi([&] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    auto* other = qobject_cast<WindowImplBase*>(widget);
+                    if (other && other != window.get() && other->IsModalRunning()) other->Close(0);
+                }
+            });
             done = true;
         });
         const bool finished = WaitFor([&] { return done.load(); }, timeoutMs);
@@ -148,4 +158,126 @@ TEST_F(RecordFlow, WholeScreenWithSinePausedByF8ResumedThroughTheCountdownStoppe
     Pump(800);
     EXPECT_EQ(window->recordState(), kRecordIdle);
     EXPECT_EQ(window->countdown() ? window->countdown()->isVisible() : false, false);
+}
+
+TEST_F(RecordFlow, AreaChosenByHandlesRecordedPausedFromTheTrayStoppedFromTheBar) {
+    const std::string folder = TestDir() + "/lessons";
+    MessageRecorder messages;
+    auto area = [] { return OnUi([] { return VisibleWindow<CScreenSelectWnd>()->area(); }); };
+    auto handle = [](const char* name) {
+        return OnUi([&] { return CentreOf(VisibleWindow<CScreenSelectWnd>()->FindControl<QWidget>(name)); });
+    };
+    RunScript([&] {
+        ScreenRecordController* page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        FillPage(page, folder, "area", "");
+        OnUi([&] {
+            page->window()->FindControl<QLineEdit>("widthEdit")->setText("300");
+            page->window()->FindControl<QLineEdit>("heightEdit")->setText("200");
+        });
+        ClickControl(page->window(), "partScreenOption");
+        ASSERT_TRUE(Eventually([] { return OnUi([] { return VisibleWindow<CScreenSelectWnd>() != nullptr; }); }));
+        EXPECT_FALSE(OnUi([&] { return window->isVisible(); })) << "hidden while choosing";
+        EXPECT_EQ(area(), (SelectionRect{810, 440, 1110, 640})) << "centred, the size of the edits";
+
+        DragFromTo(handle("wBtn"), handle("wBtn") + QPoint(250, 0));
+        EXPECT_EQ(area(), (SelectionRect{1010, 440, 1110, 640})) << "the left edge stops 100 short";
+        DragFromTo(handle("allBtn0"), handle("allBtn0") + QPoint(2000, 0));
+        EXPECT_EQ(area(), (SelectionRect{1820, 440, 1920, 640})) << "moved against the right edge";
+        DragFromTo(handle("nwBtn"), handle("nwBtn") - QPoint(201, 101));
+        EXPECT_EQ(area(), (SelectionRect{1619, 339, 1920, 640}));
+        EXPECT_EQ(OnUi([] {
+                      return VisibleWindow<CScreenSelectTipWnd>()->FindControl<QLineEdit>("wEdit")->text();
+                  }), "301");
+        ClickAt(OnUi([] { return CentreOf(VisibleWindow<CScreenSelectTipWnd>()->FindControl<QWidget>("okBtn")); }));
+        ASSERT_TRUE(Eventually([] { return OnUi([] { return VisibleWindow<CScreenSelectWnd>() == nullptr; }); }));
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return page->window()->isVisible(); }); }));
+        EXPECT_EQ(OnUi([&] { return page->window()->FindControl<QLineEdit>("widthEdit")->text(); }), "302");
+        EXPECT_EQ(OnUi([&] { return page->window()->FindControl<QLineEdit>("heightEdit")->text(); }), "302");
+        EXPECT_EQ(OnUi([&] { return window->areaFrame() ? window->areaFrame()->geometry() : QRect(); }),
+                  QRect(1615, 335, 309, 309)) << "the frame lies just outside the area";
+
+        ClickControl(page->window(), "startRecordBtn");
+        ASSERT_TRUE(WaitState(kRecordRecording));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        QPoint icon;
+        ASSERT_TRUE(Eventually([&] { return TrayIconCenter(&icon); }));
+        ClickAt(icon);
+        ASSERT_TRUE(WaitState(kRecordPaused, 3000)) << "a tray click pauses";
+        CRecordControlWnd* bar = nullptr;
+        ASSERT_TRUE(Eventually([&] { return (bar = OnUi([] { return VisibleWindow<CRecordControlWnd>(); })); }));
+        EXPECT_TRUE(OnUi([&] { return bar->FindControl<QWidget>("resumeRecordBtn")->isVisible(); }));
+        EXPECT_TRUE(OnUi([&] {
+            return bar->FindControl<QLabel>("recordTimeLabel")->text().startsWith("已录制时长：00:00:0");
+        }));
+        ClickControl(bar, "stopRecordBtn");
+        ASSERT_TRUE(WaitState(kRecordIdle, 3000));
+    });
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(window->areaFrame(), nullptr) << "the frame goes with the stop";
+    EXPECT_EQ(window->controlBar(), nullptr);
+    const std::string path = folder + "/area.mp4";
+    ASSERT_TRUE(Listed(path));
+    EXPECT_EQ(VideoSize(path), "302x302");
+    EXPECT_NEAR(MediaSeconds(path), 1.5, 0.8);
+}
+
+TEST_F(RecordFlow, ChecksBeforeTheStartKeepThePageOpen) {
+    const std::string folder = TestDir() + "/checks";
+    std::filesystem::create_directories(folder + "/full");
+    std::ofstream(folder + "/taken.mp4") << "x";
+    for (int i = 0; i < 100; ++i) std::ofstream(folder + "/full/qlct" + std::to_string(i)) << "x";
+    MessageRecorder messages;
+    std::vector<std::string> expected;
+    RunScript([&] {
+        ScreenRecordController* page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        CBaseWnd* wnd = page->window();
+        struct Case {
+            std::string folder, name, message;
+        };
+        const Case cases[] = {
+            {folder, "taken", folder + "/taken.mp4已存在，请重新命名"},
+            {folder, "a*b", "文件名不得包含下列字符：\n / : * ? \" < > |"},
+            {folder, "", "文件名或保存位置不得为空"},
+            {folder + "/full", "lesson", folder + "/full 没有写权限"},
+        };
+        for (const Case& c : cases) {
+            FillPage(page, c.folder, c.name, "");
+            ClickControl(wnd, "startRecordBtn");
+            expected.push_back(c.message);
+            ASSERT_TRUE(Eventually([&] { return OnUi([&] { return messages.texts.size(); }) == expected.size(); }));
+        }
+
+        // Cancelling the selection returns to the whole screen.
+        ClickControl(wnd, "partScreenOption");
+        ASSERT_TRUE(Eventually([] { return OnUi([] { return VisibleWindow<CScreenSelectTipWnd>() != nullptr; }); }));
+        ClickAt(OnUi([] { return CentreOf(VisibleWindow<CScreenSelectTipWnd>()->FindControl<QWidget>("cancelBtn")); }));
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return wnd->isVisible(); }); }));
+        EXPECT_TRUE(OnUi([&] { return wnd->FindControl<QAbstractButton>("fullScreenOption")->isChecked(); }));
+
+        // An area typed too small after choosing one.
+        ClickControl(wnd, "partScreenOption");
+        ASSERT_TRUE(Eventually([] { return OnUi([] { return VisibleWindow<CScreenSelectTipWnd>() != nullptr; }); }));
+        ClickAt(OnUi([] { return CentreOf(VisibleWindow<CScreenSelectTipWnd>()->FindControl<QWidget>("okBtn")); }));
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return wnd->isVisible(); }); }));
+        FillPage(page, folder, "small", "");
+        OnUi([&] {
+            wnd->FindControl<QLineEdit>("widthEdit")->setText("99");
+            wnd->FindControl<QLineEdit>("heightEdit")->setText("300");
+        });
+        ClickControl(wnd, "startRecordBtn");
+        expected.push_back("自定义录制区域宽度需不小于100，高度不小于100");
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return messages.texts.size(); }) == expected.size(); }));
+        EXPECT_TRUE(OnUi([&] { return wnd->isVisible(); })) << "the page stays open";
+        ClickControl(wnd, "closeBtn");
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return !wnd->isVisible(); }); }));
+    });
+    ASSERT_EQ(messages.texts.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(messages.texts[i].toStdString(), expected[i]);
+        EXPECT_EQ(messages.captions[i], "Quillcast");
+    }
+    EXPECT_EQ(window->recordState(), kRecordIdle);
+    EXPECT_EQ(window->areaFrame(), nullptr) << "closing the page with an area drops its frame";
 }

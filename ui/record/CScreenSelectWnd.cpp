@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include "ui/record/CScreenSelectTipWnd.h"
 
@@ -54,6 +55,12 @@ void CScreenSelectWnd::InitWindow() {
     else
         tip_.reset();
     Layout();
+}
+
+void CScreenSelectWnd::showEvent(QShowEvent* event) {
+    CBaseWnd::showEvent(event);
+    // Above the full-screen window, which shows after it; no window manager may keep it there.
+    if (tip_) QTimer::singleShot(0, tip_.get(), [tip = tip_.get()] { tip->raise(); });
 }
 
 void CScreenSelectWnd::Layout() {
