@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kMonitorSuffix = ".monitor";
 constexpr const char* kScreenCastTokenFile = "ScreenCast.token";
+constexpr int kProbePictures = 4;
 
 struct RegisteredSource {
     std::string name;
@@ -154,8 +155,9 @@ bool FindByDescription(const std::vector<ListedDevice>& devices, const std::stri
     return false;
 }
 
-// The cast, served as NUT (raw pictures stamped on the recording clock). One picture is
-// enough to know the stream; pictures are read straight into their packets.
+// The cast, served as NUT (raw pictures stamped on the recording clock). A few pictures
+// are enough to know the stream and its rate; pictures are read straight into their
+// packets.
 bool FindWaylandScreen(const std::string& settingDir, CaptureInput* input) {
     std::string error;
     std::shared_ptr<WaylandScreenSource> source = WaylandScreenSource::Open(
@@ -164,7 +166,8 @@ bool FindWaylandScreen(const std::string& settingDir, CaptureInput* input) {
         input->failure = "screen cast: " + error;
         return false;
     }
-    *input = {"nut", source->url(), {{"probesize", "32"}, {"avioflags", "direct"}}, source, {}};
+    const std::string probeSize = std::to_string(kProbePictures * source->pictureBytes());
+    *input = {"nut", source->url(), {{"probesize", probeSize}, {"avioflags", "direct"}}, source, {}};
     return true;
 }
 

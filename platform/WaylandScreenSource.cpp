@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kIoBufferSize = 1 << 18;
 constexpr AVRational kMillisecond = {1, 1000};
+constexpr AVRational kTick = {WaylandScreenSource::kRateDenominator,
+                              WaylandScreenSource::kRateNumerator};
 // A reader held up for longer than this (a machine out of breath) gets the ticks it missed
 // skipped instead of a burst of late pictures: the lag stays short, so stopping a
 // recording does not cut off its last moments, which arrive after the stop.
@@ -83,7 +85,7 @@ MuxerPtr OpenMuxer(int width, int height, const std::string& pixelFormat, Client
     muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVStream* stream = avformat_new_stream(muxer.get(), nullptr);
     if (!stream) return nullptr;
-    stream->time_base = kMillisecond;
+    stream->time_base = kTick;
     stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
     stream->codecpar->width = width;
@@ -195,7 +197,8 @@ void WaylandScreenSource::feed(int client) {
     if (!muxer || !packet) return;
     const AVRational streamTime = muxer->streams[0]->time_base;
     const int64_t firstNs = SteadyNowNs();
-    const int64_t firstMs = RecordingClockMs();
+    const int64_t firstTick =
+        av_rescale_q_rnd(RecordingClockMs(), kMillisecond, kTick, AV_ROUND_DOWN);
     for (int64_t tick = 0;; ++tick) {
         const int64_t behindNs = SteadyNowNs() - firstNs - TickOffsetNs(tick);
         if (behindNs > kMaxCatchUpNs) tick += behindNs / TickOffsetNs(1);
@@ -203,8 +206,7 @@ void WaylandScreenSource::feed(int client) {
         std::shared_ptr<const ScreenPicture> picture = screen_->latest();
         packet->data = const_cast<uint8_t*>(picture->bytes.data());  // only read
         packet->size = static_cast<int>(picture->bytes.size());
-        packet->pts =
-            av_rescale_q(firstMs + TickOffsetNs(tick) / 1000000, kMillisecond, streamTime);
+        packet->pts = av_rescale_q(firstTick + tick, kTick, streamTime);
         packet->dts = packet->pts;
         packet->flags = AV_PKT_FLAG_KEY;
         if (av_write_frame(muxer.get(), packet.get()) < 0) return;

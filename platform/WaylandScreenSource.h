@@ -34,6 +34,8 @@ public:
     // What a reader opens with the "nut" input: "unix:" and the socket's path. Each
     // connection gets a stream of its own, so a reader can be opened again.
     std::string url() const { return "unix:" + socketPath_; }
+    // The size of one picture in the stream.
+    int64_t pictureBytes() const { return static_cast<int64_t>(width_) * height_ * 4; }
     // Whether the portal was offered a kept permission.
     bool offeredToken() const;
 

@@ -31,15 +31,19 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Pictures at the constant rate for about `seconds` (the capture threads start and stop
-// with some slack), none missing (no gap of two periods), none doubled.
+// with some slack), none doubled. The reader test checks that every tick comes; here the
+// recorder may drop a few when a busy machine keeps its encoder behind, so the bounds are
+// loose, but far from what a source sending only the screen's changes would give.
 void ExpectConstantRate(const std::string& path, double seconds) {
     std::vector<double> times = VideoPacketTimes(path);
     ASSERT_GT(times.size(), 2u);
-    EXPECT_NEAR(times.back() - times.front(), seconds, 0.5);
+    const double span = times.back() - times.front();
+    EXPECT_NEAR(span, seconds, 0.5);
+    EXPECT_GT(times.size(), 0.7 * span / kFramePeriod);
     for (size_t i = 1; i < times.size(); ++i) {
         const double gap = times[i] - times[i - 1];
         EXPECT_GT(gap, kFramePeriod * 0.5) << "picture " << i;
-        EXPECT_LT(gap, kFramePeriod * 1.5) << "picture " << i << " comes after a missing one";
+        EXPECT_LT(gap, 0.6) << "picture " << i;
     }
 }
 
@@ -110,8 +114,9 @@ TEST(WaylandScreenTest, ChangingScreenIsRecordedInOrderAtTheConstantRate) {
     }
 }
 
-// The reader hands out whole pictures of the output's size, stamped on the recording clock
-// one period apart, also when opened a second time (each opening gets a stream of its own).
+// The reader hands out whole pictures of the output's size at the capture rate, stamped on
+// the recording clock one period apart with none missing, also when opened a second time
+// (each opening gets a stream of its own).
 TEST(WaylandScreenTest, ReaderOpenedAgainGetsWholePicturesOnTheRecordingClock) {
     QC_REQUIRE_WAYLAND();
     std::unique_ptr<DShowReader> reader;
@@ -123,8 +128,10 @@ TEST(WaylandScreenTest, ReaderOpenedAgainGetsWholePicturesOnTheRecordingClock) {
     FramePtr frame(av_frame_alloc());
     for (int opening = 0; opening < 2; ++opening) {
         ASSERT_TRUE(reader->open(true)) << "opening " << opening;
+        const AVRational rate = reader->frameRate(0);
+        EXPECT_EQ(rate.num * 1001, rate.den * 30000) << rate.num << "/" << rate.den;
         int64_t previous = AV_NOPTS_VALUE;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 30; ++i) {
             ASSERT_EQ(reader->readFrame(frame.get()), 0);
             EXPECT_EQ(frame->width, 1920);
             EXPECT_EQ(frame->height, 1080);
