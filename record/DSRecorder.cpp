@@ -57,7 +57,7 @@ void CountLiveRecorder(int change) {
     g_liveCondition.notify_all();
 }
 
-const char* kCapturerThreadNames[] = {"cap/screen", "cap/camera", "cap/audio"};
+const char* kCapturerThreadNames[] = {"cap/screen", "cap/camera", "cap/audio", "cap/audio2"};
 
 const char* DeviceLostText(int what) {
     switch (what) {
@@ -133,6 +133,7 @@ DSRecorder::~DSRecorder() {
     screenCapturer.reset();
     cameraCapturer.reset();
     audioCapturer.reset();
+    secondAudioCapturer.reset();
 }
 
 bool DSRecorder::waitUntilAllFinished(int timeoutMs) {
@@ -226,19 +227,29 @@ bool DSRecorder::openCamera() {
 }
 
 bool DSRecorder::openAudio() {
-    if (!audioReader) return true;
+    if (!secondAudioDeviceName.empty() && !secondAudioCapturer) {
+        secondAudioReader = new DShowReader(secondAudioDeviceName, false);
+        secondAudioCapturer =
+            std::make_unique<FrameCapturer>(secondAudioReader, true, kCapturerThreadNames[3]);
+    }
+    if (!openSound(audioReader, audioResampler, soundTimeBase) ||
+        !openSound(secondAudioReader, secondAudioResampler, secondSoundTimeBase)) {
+        errorMessage = kAudioOpenError;
+        return false;
+    }
+    if (audioReader || secondAudioReader) writer->setAudio(kWriterAudio, kAudioBitRate);
+    return true;
+}
+
+// A sound device and its resampler to the writer's format; true without a device.
+bool DSRecorder::openSound(DShowReader* reader, std::unique_ptr<AudioResampler>& resampler,
+                           AVRational& timeBase) {
+    if (!reader) return true;
     AudioParams sound;
-    if (!audioReader->open(true) || !AudioFormatOf(*audioReader, &sound)) {
-        errorMessage = kAudioOpenError;
-        return false;
-    }
-    audioResampler = std::make_unique<AudioResampler>(sound, kWriterAudio);
-    if (!FilterReady(*audioResampler)) {
-        errorMessage = kAudioOpenError;
-        return false;
-    }
-    soundTimeBase = audioResampler->outputTimeBase();
-    writer->setAudio(kWriterAudio, kAudioBitRate);
+    if (!reader->open(true) || !AudioFormatOf(*reader, &sound)) return false;
+    resampler = std::make_unique<AudioResampler>(sound, kWriterAudio);
+    if (!FilterReady(*resampler)) return false;
+    timeBase = resampler->outputTimeBase();
     return true;
 }
 
@@ -258,17 +269,19 @@ void DSRecorder::abandonStart() {
         RecordingJournal::instance().remove(writer->tempPath());
         writer->discard();
     }
-    for (DShowReader* reader : {screenReader, cameraReader, audioReader})
+    for (DShowReader* reader : {screenReader, cameraReader, audioReader, secondAudioReader})
         if (reader) reader->close();
     screenFilter.reset();
     cameraScaler.reset();
     audioResampler.reset();
+    secondAudioResampler.reset();
     pipRect.reset();
 }
 
 void DSRecorder::startThreads() {
     CountLiveRecorder(1);
-    if (audioCapturer) soundPlacer = std::make_unique<SoundPlacer>(kWriterAudio);
+    const int soundSources = !!audioCapturer + !!secondAudioCapturer;
+    if (soundSources > 0) sound = std::make_unique<RecordingSound>(kWriterAudio, soundSources);
     looper = new Looper([this](Message& message) { handleMessage(message); }, "rec/looper");
     looper->start();
     if (DSRecorderListener* screen = startCapturer(screenCapturer.get(), kScreenFrame, std::move(screenFilter)))
@@ -277,7 +290,9 @@ void DSRecorder::startThreads() {
     if (DSRecorderListener* camera = startCapturer(cameraCapturer.get(), kCameraFrame, std::move(cameraScaler)))
         camera->setPictures(cameraFormat, nullptr, &cameraBudget);
     startCapturer(audioCapturer.get(), kAudioFrame, std::move(audioResampler));
-    for (FrameCapturer* capturer : {screenCapturer.get(), cameraCapturer.get(), audioCapturer.get()})
+    startCapturer(secondAudioCapturer.get(), kSecondAudioFrame, std::move(secondAudioResampler));
+    for (FrameCapturer* capturer : {screenCapturer.get(), cameraCapturer.get(), audioCapturer.get(),
+                                    secondAudioCapturer.get()})
         if (capturer) capturer->execute(1);
 }
 
@@ -328,10 +343,11 @@ void DSRecorder::stop() {
 }
 
 void DSRecorder::stopCapturers() {
-    pendingStops = 1 + !!screenCapturer + !!cameraCapturer + !!audioCapturer;
+    pendingStops = 1 + !!screenCapturer + !!cameraCapturer + !!audioCapturer + !!secondAudioCapturer;
     stopCapturer(screenCapturer.get(), kScreenFrame);
     stopCapturer(cameraCapturer.get(), kCameraFrame);
     stopCapturer(audioCapturer.get(), kAudioFrame);
+    stopCapturer(secondAudioCapturer.get(), kSecondAudioFrame);
     capturerStopped();  // this call's own share; the recorder may be gone right after
 }
 
@@ -366,7 +382,8 @@ void DSRecorder::handleMessage(Message& message) {
         cameraBudget.giveBack();
         holdCameraFrame(frame);
         break;
-    case kAudioFrame: writeAudioFrame(frame); break;
+    case kAudioFrame: writeAudioFrame(frame, 0); break;
+    case kSecondAudioFrame: writeAudioFrame(frame, audioCapturer ? 1 : 0); break;
     case kFinish: finish(); break;
     case kResumeClock: resumeClock(); break;
     case kPauseClock: pauseClock(); break;
@@ -380,12 +397,15 @@ void DSRecorder::handleMessage(Message& message) {
 void DSRecorder::writeScreenFrame(AVFrame* frame) {
     FramePtr owned(frame);
     if (writeFailed || !writer->isOpen() || frame->pts == AV_NOPTS_VALUE) return;
-    std::optional<int64_t> at = timeline.map(frame->pts * 1000);
+    std::optional<int64_t> at = timeline.map(screenClock.toRecordingClock(frame->pts * 1000, NowUs()));
     if (!at) return;
     if (pictureDelayForTestingMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pictureDelayForTestingMs));
     if (heldCameraFrame && pipRect && av_frame_make_writable(frame) >= 0)
         CopyPictureInto(frame, heldCameraFrame.get(), *pipRect);
+    // The capture's duration is in its own time base; the writer's grid gives the picture
+    // its period instead.
+    frame->pkt_duration = 0;
     if (writer->writeVideoAt(frame, *at / 1000))
         lastPictureUs = std::max(lastPictureUs, *at);
     else
@@ -397,13 +417,16 @@ void DSRecorder::holdCameraFrame(AVFrame* frame) { heldCameraFrame.reset(frame);
 
 // Recorder thread. Sound is placed by the capture time of its first sample, on the same
 // clock as the pictures.
-void DSRecorder::writeAudioFrame(AVFrame* frame) {
+void DSRecorder::writeAudioFrame(AVFrame* frame, int source) {
     FramePtr owned(frame);
-    if (writeFailed || !writer->isOpen() || !soundPlacer || frame->pts == AV_NOPTS_VALUE) return;
-    soundPlacer->place(frame, av_rescale_q(frame->pts, soundTimeBase, kMicrosecond), timeline,
-                       [this](AVFrame* piece) {
-                           if (!writer->writeAudio(piece)) checkWriter();
-                       });
+    if (writeFailed || !writer->isOpen() || !sound || frame->pts == AV_NOPTS_VALUE) return;
+    const AVRational timeBase = source == 1 || !audioCapturer ? secondSoundTimeBase : soundTimeBase;
+    const int64_t captureUs = soundClocks[source].toRecordingClock(
+        av_rescale_q(frame->pts, timeBase, kMicrosecond), NowUs());
+    sound->place(source, frame, captureUs, timeline,
+                 [this](AVFrame* piece) {
+                     if (!writer->writeAudio(piece)) checkWriter();
+                 });
 }
 
 // Recorder thread. A file that cannot be written any more ends the recording: the user is
@@ -418,8 +441,8 @@ void DSRecorder::checkWriter() {
 // Recorder thread.
 void DSRecorder::finish() {
     timeline.stop(NowUs());
-    if (soundPlacer && !writeFailed)
-        soundPlacer->padTo(timeline.durationUs(NowUs()), [this](AVFrame* piece) { writer->writeAudio(piece); });
+    if (sound && !writeFailed)
+        sound->finish(timeline.durationUs(NowUs()), [this](AVFrame* piece) { writer->writeAudio(piece); });
     const std::string tempPath = writer->tempPath();
     std::string listedPath = outputPath;
     if (!writer->close()) {

@@ -9,10 +9,11 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
+#include "record/DeviceClock.h"
 #include "record/PictureBudget.h"
 #include "record/PictureCopy.h"
 #include "record/RecordingTimeline.h"
-#include "record/SoundPlacer.h"
+#include "record/RecordingSound.h"
 
 class AudioResampler;
 class DSRecorderListener;
@@ -86,6 +87,10 @@ public:
     int pipOffsetYPercent = 0;
     int pipWidthPercent = 0;
 
+    // A second sound device mixed with the first (the computer's sound beside a
+    // microphone), set before start; empty for none.
+    std::string secondAudioDeviceName;
+
     // For tests: extra time the recorder's thread spends on each picture, standing for an
     // encoder that cannot keep up. Set before start.
     int pictureDelayForTestingMs = 0;
@@ -94,6 +99,8 @@ private:
     bool openScreen();
     bool openCamera();
     bool openAudio();
+    bool openSound(DShowReader* reader, std::unique_ptr<AudioResampler>& resampler,
+                   AVRational& timeBase);
     bool openFile();
     void abandonStart();
     void startThreads();
@@ -110,7 +117,7 @@ private:
     void handleMessage(Message& message);
     void writeScreenFrame(AVFrame* frame);
     void holdCameraFrame(AVFrame* frame);
-    void writeAudioFrame(AVFrame* frame);
+    void writeAudioFrame(AVFrame* frame, int source);
     void checkWriter();
     void finish();
     std::string keepUnfinishedFile();
@@ -122,20 +129,24 @@ private:
     DShowReader* screenReader = nullptr;
     DShowReader* cameraReader = nullptr;  // null without camera
     DShowReader* audioReader = nullptr;   // null without audio device
+    DShowReader* secondAudioReader = nullptr;  // made by start when a second one is asked for
     // Kept until the recorder is deleted: a capturer may only be deleted once its thread
     // has ended, which the recorder's own deletion waits for.
     std::unique_ptr<FrameCapturer> screenCapturer;
     std::unique_ptr<FrameCapturer> cameraCapturer;
     std::unique_ptr<FrameCapturer> audioCapturer;
+    std::unique_ptr<FrameCapturer> secondAudioCapturer;
     std::unique_ptr<Mp4Writer> writer;
     // Made by start; handed to the listeners when the threads start.
     std::unique_ptr<FFmpegFilter> screenFilter;  // VideoCrop (area) or VideoScaler (screen)
     std::unique_ptr<VideoScaler> cameraScaler;
     std::unique_ptr<AudioResampler> audioResampler;
-    std::unique_ptr<DSRecorderListener> listeners[3];  // by RecorderMessage frame kind
+    std::unique_ptr<AudioResampler> secondAudioResampler;
+    std::unique_ptr<DSRecorderListener> listeners[4];  // by RecorderMessage frame kind
     VideoParams screenFormat;  // as opened
     VideoParams cameraFormat;
     AVRational soundTimeBase{1, 1000};  // of the resampled sound's timestamps
+    AVRational secondSoundTimeBase{1, 1000};
     int videoWidth = 0;   // of the writer's pictures
     int videoHeight = 0;
     PictureBudget screenBudget{8};
@@ -145,7 +156,9 @@ private:
     FramePtr heldCameraFrame;  // the latest camera picture, already scaled
     std::unique_ptr<PipRect> pipRect;  // null without camera
     RecordingTimeline timeline;
-    std::unique_ptr<SoundPlacer> soundPlacer;  // null without audio device
+    DeviceClock screenClock;
+    DeviceClock soundClocks[2];  // by sound source
+    std::unique_ptr<RecordingSound> sound;  // null without sound device
     int64_t lastPictureUs = -1;  // recording time of the last picture written
     bool writeFailed = false;    // the file could not be written: nothing more goes in
 

@@ -18,6 +18,9 @@ constexpr double kToleranceUs = 1500;
 constexpr int kMaxCorrectionShare = 250;
 // Weight of each frame in the smoothed difference: over about half a second of frames.
 constexpr double kSmoothing = 0.04;
+// The recording's sound starts mid-waveform; a short rise instead of a step keeps it from
+// clicking.
+constexpr int kFadeInMs = 10;
 
 }  // namespace
 
@@ -85,8 +88,23 @@ void SoundPlacer::writeSamples(const AVFrame* frame, int first, int count, const
     if (!piece) return;
     av_samples_copy(piece->extended_data, frame->extended_data, 0, first, count,
                     format_.channels, format_.sampleFormat);
+    fadeIn(piece.get());
     write(piece.get());
     written_ += count;
+}
+
+void SoundPlacer::fadeIn(AVFrame* piece) {
+    const int64_t fadeSamples = int64_t{kFadeInMs} * format_.sampleRate / 1000;
+    if (soundWritten_ >= fadeSamples || !av_sample_fmt_is_planar(format_.sampleFormat) ||
+        av_get_packed_sample_fmt(format_.sampleFormat) != AV_SAMPLE_FMT_FLT) {
+        soundWritten_ += piece->nb_samples;
+        return;
+    }
+    for (int i = 0; i < piece->nb_samples && soundWritten_ + i < fadeSamples; ++i) {
+        const float gain = static_cast<float>(soundWritten_ + i) / static_cast<float>(fadeSamples);
+        for (int c = 0; c < format_.channels; ++c) reinterpret_cast<float*>(piece->extended_data[c])[i] *= gain;
+    }
+    soundWritten_ += piece->nb_samples;
 }
 
 void SoundPlacer::writeRepeated(const AVFrame* frame, int index, int count, const Sink& write) {

@@ -32,6 +32,8 @@ public:
 private:
     int64_t samplesAt(int64_t recordingUs) const;
     void writeSamples(const AVFrame* frame, int first, int count, const Sink& write);
+    // Planar float: the first sound written rises from silence instead of stepping.
+    void fadeIn(AVFrame* piece);
     void writeRepeated(const AVFrame* frame, int index, int count, const Sink& write);
     void writeSilence(int64_t count, const Sink& write);
     FramePtr makeFrame(int samples) const;
@@ -40,5 +42,6 @@ private:
     int64_t written_ = 0;        // samples handed to the writer
     int64_t corrected_ = 0;
     bool aligned_ = false;       // the first sound has been put in place
+    int64_t soundWritten_ = 0;   // samples of captured sound written (not silence)
     double lateSamples_ = 0;     // smoothed: written_ minus where the sound belongs
 };

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kRate = 44100;
 const AudioParams kFormat{2, kRate, AV_SAMPLE_FMT_FLTP};
+constexpr size_t kFade = kRate / 100;
 
 // A frame whose sample i holds the value firstValue + i, so that the file's order shows.
 FramePtr Counting(int samples, float firstValue) {
@@ -61,9 +62,11 @@ TEST(SoundPlacerTest, FirstSampleIsTheOneCapturedAtTheOrigin) {
         SoundPlacer placer(kFormat);
         Written written;
         placer.place(Counting(8820, 0).get(), c.captureUs, timeline, written.sink());
-        ASSERT_GT(written.samples.size(), c.silentSamples) << c.name;
+        ASSERT_GT(written.samples.size(), c.silentSamples + kFade) << c.name;
         for (size_t i = 0; i < c.silentSamples; ++i) ASSERT_EQ(written.samples[i], 0.0f) << c.name;
-        EXPECT_EQ(written.samples[c.silentSamples], c.firstValue) << c.name;
+        // The sound rises over its first 10 ms, then goes on unchanged.
+        EXPECT_EQ(written.samples[c.silentSamples], 0.0f) << c.name;
+        EXPECT_EQ(written.samples[c.silentSamples + kFade], c.firstValue + kFade) << c.name;
     }
 }
 
@@ -78,7 +81,7 @@ TEST(SoundPlacerTest, PauseCutsAtItsInstantAndAHoleBecomesSilence) {
     // after the resume; the second frame comes 300 ms after the first ended (a hole).
     placer.place(Counting(88200, 0).get(), 0, timeline, written.sink());
     ASSERT_EQ(written.samples.size(), 4410u + 39690u);
-    EXPECT_EQ(written.samples[4409], 4409.0f);
+    EXPECT_EQ(written.samples[4409], 4409.0f);  // past the first 10 ms' rise
     EXPECT_EQ(written.samples[4410], 48510.0f);  // the sample captured at the resume
     placer.place(Counting(4410, 100000).get(), 2300000, timeline, written.sink());
     ASSERT_EQ(written.samples.size(), 4410u + 39690u + 13230u + 4410u);

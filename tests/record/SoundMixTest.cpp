@@ -1,0 +1,164 @@
+// The microphone and the computer's sound recorded together: summed sample by sample at
+// their own levels, bent only where the sum would clip.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include "platform/CaptureDevices.h"
+#include "record/DSRecorder.h"
+#include "record/SoundMixer.h"
+#include "tests/record/RecordTestUtil.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+const AudioParams kFormat{1, kRate, AV_SAMPLE_FMT_FLTP};
+
+FramePtr Constant(int samples, float value) {
+    FramePtr frame(av_frame_alloc());
+    frame->nb_samples = samples;
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->sample_rate = kRate;
+    av_channel_layout_default(&frame->ch_layout, 1);
+    av_frame_get_buffer(frame.get(), 0);
+    std::fill_n(reinterpret_cast<float*>(frame->extended_data[0]), samples, value);
+    return frame;
+}
+
+// The mono samples of a file's sound from ffmpeg, resampled to 44100 Hz.
+std::vector<float> DecodedSound(const std::string& path) {
+    std::vector<float> samples;
+    FILE* pipe = popen(("ffmpeg -nostdin -v error -i '" + path +
+                        "' -map 0:a:0 -ac 1 -ar 44100 -f f32le -").c_str(), "r");
+    if (!pipe) return samples;
+    float block[4096];
+    size_t got;
+    while ((got = fread(block, sizeof(float), 4096, pipe)) > 0) samples.insert(samples.end(), block, block + got);
+    pclose(pipe);
+    return samples;
+}
+
+// Level of one frequency in dB over samples [from, to): the mean power of 50 ms blocks
+// (Goertzel, Hann window), wide enough in frequency that a device's clock correction does not matter.
+double LevelDb(const std::vector<float>& samples, double frequency, size_t from, size_t to) {
+    const size_t block = kRate / 20;
+    const double coefficient = 2 * std::cos(2 * M_PI * frequency / kRate);
+    double total = 0;
+    int blocks = 0;
+    for (size_t start = from; start + block <= to; start += block, ++blocks) {
+        double s1 = 0, s2 = 0;
+        for (size_t i = start; i < start + block; ++i) {
+            // Hann-weighted, so that a loud tone elsewhere does not leak into this one.
+            const double weight = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i - start) / block);
+            const double s0 = samples[i] * weight + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        total += (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / static_cast<double>(block);
+    }
+    return 10 * std::log10(total / blocks + 1e-20);
+}
+
+// The loudest 10 ms of samples [from, to), as RMS.
+double LoudestRms(const std::vector<float>& samples, size_t from, size_t to) {
+    double loudest = 0;
+    for (size_t start = from; start + kRate / 100 <= to; start += kRate / 100) {
+        double sum = 0;
+        for (size_t i = start; i < start + kRate / 100; ++i) sum += samples[i] * samples[i];
+        loudest = std::max(loudest, std::sqrt(sum / (kRate / 100)));
+    }
+    return loudest;
+}
+
+// Records 3 s of a 320x240 corner with the given sound devices while a 1 kHz tone plays
+// to the computer's speakers.
+std::vector<float> RecordWithTone(const char* name, const std::string& audio, const std::string& second) {
+    RunShell("SDL_AUDIODRIVER=pulseaudio ffplay -nodisp -autoexit -loglevel quiet -f lavfi "
+             "-i sine=frequency=1000:duration=6 >/dev/null 2>&1 &");
+    Sleep(800);
+    const std::string path = TestDir() + "/" + name + ".mp4";
+    auto* recorder = new DSRecorder(path, audio, "");
+    recorder->secondAudioDeviceName = second;
+    recorder->cropWidth = 320;
+    recorder->cropHeight = 240;
+    RecordFor(recorder, 3000);
+    Sleep(3000);  // the tone ends before the next recording
+    return DecodedSound(path);
+}
+
+}  // namespace
+
+TEST(SoundMixerTest, SumsSourcesAtTheirLevelsAndBendsOnlyWhatWouldClip) {
+    struct Case {
+        float first, second, expected;
+    };
+    const Case cases[] = {{0.25f, 0.5f, 0.75f}, {-0.3f, 0.1f, -0.2f}, {0.7f, 0.7f, 0.0f}};
+    for (const Case& c : cases) {
+        SoundMixer mixer(kFormat, 2);
+        std::vector<float> out;
+        auto sink = [&](AVFrame* f) {
+            const auto* d = reinterpret_cast<const float*>(f->extended_data[0]);
+            out.insert(out.end(), d, d + f->nb_samples);
+        };
+        mixer.add(0, Constant(100, c.first).get(), sink);
+        EXPECT_TRUE(out.empty());  // waits for the other source
+        mixer.add(1, Constant(100, c.second).get(), sink);
+        ASSERT_EQ(out.size(), 100u);
+        if (c.expected != 0) {
+            EXPECT_FLOAT_EQ(out[50], c.expected);
+        } else {  // 1.4 would clip: bent below full scale, still louder than the knee
+            EXPECT_GT(out[50], 0.9f);
+            EXPECT_LT(out[50], 1.0f);
+        }
+    }
+}
+
+// A source that stopped delivering holds the other back only for a few seconds; its
+// sound arriving later stays where it belongs.
+TEST(SoundMixerTest, ALaggingSourceCountsAsSilentAndStaysInPlace) {
+    SoundMixer mixer(kFormat, 2);
+    std::vector<float> out;
+    auto sink = [&](AVFrame* f) {
+        const auto* d = reinterpret_cast<const float*>(f->extended_data[0]);
+        out.insert(out.end(), d, d + f->nb_samples);
+    };
+    mixer.add(0, Constant(kRate * 4, 0.25f).get(), sink);
+    ASSERT_EQ(out.size(), static_cast<size_t>(kRate));  // four seconds ahead, three waited
+    EXPECT_FLOAT_EQ(out.back(), 0.25f);
+    mixer.add(1, Constant(kRate * 2, 0.5f).get(), sink);  // its first second is too late
+    ASSERT_EQ(out.size(), static_cast<size_t>(kRate * 2));
+    EXPECT_FLOAT_EQ(out.back(), 0.75f);
+    mixer.flush(sink);
+    EXPECT_EQ(out.size(), static_cast<size_t>(kRate * 4));
+    EXPECT_FLOAT_EQ(out.back(), 0.25f);
+}
+
+TEST(SoundMixTest, MicrophoneAndComputerSoundKeepTheirOwnLevels) {
+    QC_REQUIRE_DISPLAY();
+    QC_REQUIRE_SOUND();
+    // A microphone at a voice's level that delivers its sound evenly (the desktop's sine
+    // source is at full scale and comes in bursts), so that what is measured is the mixing.
+    RegisterCaptureSource("Voice", DeviceKind::Audio,
+                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.1,arealtime", {}});
+    const std::vector<float> mixed = RecordWithTone("mixed", "Voice", kSoundOutputDeviceName);
+    const std::vector<float> microphone = RecordWithTone("mic", "Voice", "");
+    const std::vector<float> system = RecordWithTone("system", kSoundOutputDeviceName, "");
+    for (const auto* sound : {&mixed, &microphone, &system}) ASSERT_GT(sound->size(), kRate * 2u);
+    const size_t from = kRate / 2, to = kRate * 2;  // the steady middle
+    const double micAlone = LevelDb(microphone, 440, from, to);
+    const double systemAlone = LevelDb(system, 1000, from, to);
+    EXPECT_NEAR(LevelDb(mixed, 440, from, to), micAlone, 1.0);
+    EXPECT_NEAR(LevelDb(mixed, 1000, from, to), systemAlone, 1.0);
+    // Each alone holds little of the other's tone: the levels above are really each source.
+    EXPECT_LT(LevelDb(microphone, 1000, from, to), systemAlone - 12);
+    EXPECT_LT(LevelDb(system, 440, from, to), micAlone - 12);
+    // No click: nothing at the start much louder than the steady sound. (The AAC encoder
+    // itself overshoots a tone starting from silence by up to a third in its first 60 ms,
+    // with the ffmpeg command as well.)
+    EXPECT_LE(LoudestRms(mixed, 0, from), LoudestRms(mixed, from, to) * 1.4);
+
+}
