@@ -12,7 +12,7 @@ constexpr double kBrightLuma = 128;
 constexpr double kLoudSample = 0.02;
 constexpr int kSampleRate = 44100;
 constexpr double kQuietBeforeBeep = 0.3;  // seconds
-constexpr double kPairWindow = 0.4;       // seconds
+constexpr double kPairWindow = 0.5;       // seconds: half the events' spacing
 // A flash and beep already under way when the recording began are cut: not measured.
 constexpr double kCutAtStart = 0.25;      // seconds
 

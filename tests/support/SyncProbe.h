@@ -20,7 +20,7 @@ struct SyncEvent {
 };
 // Flashes (the pictures' mean brightness over half) and beeps (sound louder than a
 // threshold after 300 ms of quiet) of a recorded file, each flash paired with the beep
-// within 400 ms of it. A flash in the first quarter second is left out: it may have begun
+// within 500 ms of it. A flash in the first quarter second is left out: it may have begun
 // before the recording did.
 std::vector<SyncEvent> MeasureSync(const std::string& recordedPath);
 
