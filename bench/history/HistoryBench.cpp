@@ -142,6 +142,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, [&] { answered = true; });
     while (!answered) QApplication::processEvents(QEventLoop::AllEvents);
     const qint64 shownMs = clock.elapsed();
+    // The first drawing of the page (layout, style, pictures) comes with the next events.
+    QApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 drawnMs = clock.elapsed();
 
     lastTick = clock.elapsed();
     ticker.start(5);
@@ -154,6 +157,7 @@ int main(int argc, char** argv) {
 
     std::printf("history page over %d recordings and %d projects (offscreen)\n", recordings, projects);
     std::printf("  page shown and answering:        %lld ms (goal <= 300 ms)\n", static_cast<long long>(shownMs));
+    std::printf("  page drawn:                      %lld ms\n", static_cast<long long>(drawnMs));
     std::printf("  %zu covers in sight in place:     %lld ms\n", inSight, static_cast<long long>(coversMs));
     std::printf("  longest UI block while covers made: %lld ms (goal <= 50 ms)\n",
                 static_cast<long long>(longestGap));

@@ -3,6 +3,8 @@
 // their tasks run.
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -282,4 +284,37 @@ TEST_F(HistoryPageTest, AFailedGenerationIsRedWithItsReasonAndMissingFilesAreNam
     EXPECT_TRUE(status->styleSheet().contains("#e60000")) << status->styleSheet().toStdString();
     EXPECT_FALSE(status->toolTip().isEmpty()) << "the reason is shown on the label";
     EXPECT_TRUE(Shown(rows[1], "resumeBtn"));
+}
+
+TEST_F(HistoryPageTest, ClearingALongListRemovesEveryRecordWithOrWithoutARowAndKeepsTheFiles) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        files.push_back(TestDir() + "/take" + std::to_string(i) + ".mp4");
+        WriteText(files.back(), "recorded");
+        AddRecording(files.back());
+    }
+    auto window = OpenHistoryPage();
+    const size_t rows = Rows(*window, "recordListView").size();
+    EXPECT_LT(rows, files.size()) << "rows are made for what is in sight";
+    EXPECT_GT(rows, 3u);
+    QScrollBar* bar = window->FindControl<QScrollArea>("recordListView")->verticalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(WaitFor([&] { return Rows(*window, "recordListView").size() > rows; }))
+        << "scrolling to the end brings more rows";
+    EXPECT_EQ(Label(Rows(*window, "recordListView").back(), "fileNameLabel")->text(),
+              QStringLiteral("录制文件名：take%1.mp4").arg(40 - int(Rows(*window, "recordListView").size())));
+
+    MessageRecorder no(kMessageNo);
+    window->FindControl<QAbstractButton>("clearAllRecordBtn")->click();
+    EXPECT_EQ(no.texts, std::vector<QString>{"是否清除所有记录？"});
+    EXPECT_EQ(DataStore::instance().recordHistory().items().size(), files.size());
+
+    no.answer = kMessageYes;
+    window->FindControl<QAbstractButton>("clearAllRecordBtn")->click();
+    EXPECT_TRUE(Rows(*window, "recordListView").empty());
+    EXPECT_TRUE(DataStore::instance().recordHistory().items().empty());
+    RecordHistory reread(DataStore::instance().recordHistory().filePath());
+    EXPECT_TRUE(reread.items().empty());
+    for (const std::string& file : files) EXPECT_TRUE(fs::exists(file));
 }

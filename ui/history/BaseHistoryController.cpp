@@ -4,21 +4,33 @@
 #include <QBoxLayout>
 #include <QMetaObject>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "ui/toolkit/MessageBox.h"
 
 BaseHistoryController::BaseHistoryController(CBaseWnd* window, const QString& listName,
                                              const QString& clearAllName)
-    : BaseController(window), clearAllBtn_(TakeControl<QAbstractButton>(clearAllName)) {
-    auto* list = FindControl<QScrollArea>(listName);
-    if (list && list->widget()) layout_ = qobject_cast<QBoxLayout*>(list->widget()->layout());
+    : BaseController(window),
+      list_(FindControl<QScrollArea>(listName)),
+      clearAllBtn_(TakeControl<QAbstractButton>(clearAllName)) {
+    if (!list_ || !list_->widget()) return;
+    layout_ = qobject_cast<QBoxLayout*>(list_->widget()->layout());
+    // Scrolling, and a layout that leaves the end of the rows in sight (a tall window).
+    QObject::connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, &guard_,
+                     [this] { growIfNeeded(); });
+    QObject::connect(list_->verticalScrollBar(), &QScrollBar::rangeChanged, &guard_,
+                     [this] { growIfNeeded(); });
+    viewportHook_ = std::make_unique<EventHook>(list_->viewport(), std::initializer_list<QEvent::Type>{
+                                                    QEvent::Show, QEvent::Resize},
+                                                [this] { growIfNeeded(); });
 }
 
 BaseHistoryController::~BaseHistoryController() = default;
 
 void BaseHistoryController::refresh() {
-    const int count = std::max(recordCount(), 0);
+    knownCount_ = std::max(recordCount(), 0);
+    const int count = std::min(knownCount_, std::max(rowCount(), rowsToFill()));
     while (rowCount() > count) {
         std::unique_ptr<HistoryItemController> last = std::move(rows_.back());
         rows_.pop_back();
@@ -26,6 +38,32 @@ void BaseHistoryController::refresh() {
     }
     while (rowCount() < count) appendRow();
     for (int i = 0; i < count; ++i) rows_[size_t(i)]->bindItem(i);
+}
+
+int BaseHistoryController::rowsToFill() const {
+    constexpr int kRowPitch = 124 + 8;  // the row skin's height and the list's spacing
+    constexpr int kSpareRows = 4;
+    // A list on a page not shown gets its rows when it is shown.
+    if (!list_ || !list_->isVisible()) return 0;
+    return list_->viewport()->height() / kRowPitch + 1 + kSpareRows;
+}
+
+void BaseHistoryController::growIfNeeded() {
+    constexpr int kRowsPerTurn = 3;  // keeps each turn of the event loop short
+    if (!list_ || !list_->isVisible() || rowCount() >= knownCount_) return;
+    QScrollBar* bar = list_->verticalScrollBar();
+    const bool endInSight = bar->maximum() - bar->value() < list_->viewport()->height();
+    if (!endInSight) return;
+    for (int i = 0; i < kRowsPerTurn && rowCount() < knownCount_; ++i) {
+        appendRow();
+        rows_.back()->bindItem(rowCount() - 1);
+    }
+    if (growPosted_) return;
+    growPosted_ = true;
+    QMetaObject::invokeMethod(&guard_, [this] {
+        growPosted_ = false;
+        growIfNeeded();
+    }, Qt::QueuedConnection);
 }
 
 void BaseHistoryController::appendRow() {
@@ -54,6 +92,8 @@ void BaseHistoryController::removeRow(HistoryItemController* row) {
     found = rows_.erase(found);
     retire(std::move(removed));
     for (; found != rows_.end(); ++found) (*found)->setIndex((*found)->index() - 1);
+    knownCount_ = std::max(knownCount_ - 1, 0);
+    growIfNeeded();
 }
 
 bool BaseHistoryController::OnClick(TNotifyUI& msg) {
@@ -65,7 +105,19 @@ void BaseHistoryController::clearAll() {
     if (ShowMessage(window(), QStringLiteral("是否清除所有记录？"), QStringLiteral("Quillcast"),
                     MessageButtons::YesNo) != kMessageYes)
         return;
-    refresh();  // every record has its row
+    knownCount_ = std::max(recordCount(), 0);
+    // Records without a row yet go through one row that is never shown, bound to each in
+    // turn, so that their tasks are stopped as a row's would be.
+    if (knownCount_ > rowCount()) {
+        std::unique_ptr<HistoryItemController> scratch = createRow();
+        while (knownCount_ > rowCount()) {
+            // From the end: the indexes of the records before it stay valid.
+            scratch->bindItem(knownCount_ - 1);
+            scratch->deleteItem();
+            --knownCount_;
+        }
+        retire(std::move(scratch));
+    }
     while (!rows_.empty()) {
         rows_.back()->deleteItem();
         removeRow(rows_.back().get());

@@ -2,16 +2,22 @@
 // A list of history rows bound to a list of records: row i shows record i. refresh() makes
 // the rows match the records again; a deleted row is taken out and the rows below move up.
 // The list also runs its "清除所有记录" button. UI thread only.
+//
+// Rows are made as they come into sight: a row costs milliseconds to build, so a history of
+// a thousand recordings gets rows for the first screenful (and a few more), and further
+// rows, a few at a time, whenever the user scrolls near the end of those made so far.
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <vector>
 
 #include "ui/BaseController.h"
+#include "ui/history/EventHook.h"
 #include "ui/history/HistoryItemController.h"
 
 class QAbstractButton;
 class QBoxLayout;
+class QScrollArea;
 
 class BaseHistoryController : public BaseController {
 public:
@@ -19,9 +25,11 @@ public:
     BaseHistoryController(CBaseWnd* window, const QString& listName, const QString& clearAllName);
     ~BaseHistoryController() override;
 
-    // As many rows as records (surplus rows go from the end, new rows are appended), each
-    // bound to its record.
+    // Rows for the records in sight (surplus rows go from the end, new rows are appended),
+    // each bound to its record.
     void refresh();
+    // Records of the list as the last refresh counted them.
+    int recordTotal() const { return knownCount_; }
     int rowCount() const { return int(rows_.size()); }
     HistoryItemController* row(int index) const { return rows_.at(size_t(index)).get(); }
     // The row's record was deleted: drops the row. Safe from the row's own click handler.
@@ -37,12 +45,21 @@ private:
     void appendRow();
     void retire(std::unique_ptr<HistoryItemController> row);
     void clearAll();
+    // How many rows fill the visible part of the list, with some to spare.
+    int rowsToFill() const;
+    // Adds a few rows when the end of the rows made so far is in sight, and asks again on
+    // the next turn of the event loop until it is not.
+    void growIfNeeded();
 
+    QScrollArea* list_ = nullptr;
     QBoxLayout* layout_ = nullptr;  // of the scroll area's content; ends with a spacer
     QAbstractButton* clearAllBtn_;
     std::vector<std::unique_ptr<HistoryItemController>> rows_;
     // Rows taken out, destroyed once the event loop is back (one of them may be handling
     // the click that removed it).
     std::vector<std::unique_ptr<HistoryItemController>> retired_;
-    QObject guard_;  // context of the posted clean-up: it goes with the controller
+    int knownCount_ = 0;  // records counted by the last refresh, less those deleted since
+    bool growPosted_ = false;
+    QObject guard_;  // context of posted work and connections: it goes with the controller
+    std::unique_ptr<EventHook> viewportHook_;  // a list shown or resized may need more rows
 };

@@ -1,29 +1,7 @@
 #include "ui/history/HistoryPageController.h"
 
-#include <QEvent>
 #include <QWidget>
-#include <functional>
 
-namespace {
-
-// Runs a function each time the watched control is shown.
-class ShowWatcher : public QObject {
-public:
-    ShowWatcher(QWidget* control, std::function<void()> shown) : shown_(std::move(shown)) {
-        control->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show) shown_();
-        return false;
-    }
-
-private:
-    std::function<void()> shown_;
-};
-
-}  // namespace
 
 HistoryPageController::HistoryPageController(CBaseWnd* window)
     : BaseController(window),
@@ -31,7 +9,8 @@ HistoryPageController::HistoryPageController(CBaseWnd* window)
       editHistory_(window),
       recordHistory_(window) {
     if (auto* page = FindControl("historyPageRoot"))
-        showWatcher_ = std::make_unique<ShowWatcher>(page, [this] { refresh(); });
+        showWatcher_ = std::make_unique<EventHook>(page, std::initializer_list<QEvent::Type>{QEvent::Show},
+                                                   [this] { refresh(); });
 }
 
 HistoryPageController::~HistoryPageController() = default;

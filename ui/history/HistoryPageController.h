@@ -6,10 +6,9 @@
 
 #include "ui/BaseController.h"
 #include "ui/history/EditHistoryController.h"
+#include "ui/history/EventHook.h"
 #include "ui/history/RecordHistoryController.h"
 #include "ui/main/TabSwitch.h"
-
-class QObject;
 
 class HistoryPageController : public BaseController {
 public:
@@ -26,5 +25,5 @@ private:
     TabSwitch tabs_;
     EditHistoryController editHistory_;
     RecordHistoryController recordHistory_;
-    std::unique_ptr<QObject> showWatcher_;  // calls refresh when the page is shown
+    std::unique_ptr<EventHook> showWatcher_;  // calls refresh when the page is shown
 };
