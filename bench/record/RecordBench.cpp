@@ -6,6 +6,9 @@
 // input queues long enough not to drop frames on a busy machine; -g 120 and yuv420p match the
 // recorder's encoder.
 // Run inside the test desktop:  scripts/test-env.sh build/bench/record/bench_record [seconds]
+// (600 seconds gives the stop time of a 10-minute recording). Also prints what fragmenting
+// the file for crash safety costs. The microphone and the computer's sound mixed, next to
+// the ffmpeg command's amix:  scripts/test-env.sh build/bench/record/bench_record --mixed [seconds]
 // Wayland mode: the screen alone through the screen-cast portal while the pattern plays in
 // a Wayland window, with the same figures and CPU seconds per recorded minute:
 //   scripts/wayland-env.sh build/bench/record/bench_record --wayland [seconds]
@@ -134,11 +137,83 @@ int RecordWaylandScreen(int seconds) {
     return 0;
 }
 
+// What crash safety costs: the bytes fragmenting adds (against the same packets in one
+// plain MP4) and how long a stop takes, sound's short wait included.
+void PrintFragmentCost(const std::string& path, double spanSeconds, double stopSeconds) {
+    const std::string plain = path + ".plain.mp4";
+    if (!RunCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -c copy '" + plain + "'") ||
+        spanSeconds <= 0)
+        return;
+    const double fragmented = static_cast<double>(std::filesystem::file_size(path));
+    const double extra = fragmented - static_cast<double>(std::filesystem::file_size(plain));
+    printf("Fragmenting: %.0f extra bytes per recorded minute (%.2f%% of the file)\n",
+           extra * 60 / spanSeconds, 100 * extra / fragmented);
+    printf("Stop (from stop() until the file is finished and listed): %.2f s\n", stopSeconds);
+}
+
+// The microphone and the computer's sound mixed, next to the ffmpeg command mixing the
+// same two inputs with amix; a tone plays to the speakers throughout.
+int RecordMixedSound(int seconds, const std::string& microphone) {
+    std::string dir = MakeBenchHome();
+    if (dir.empty()) return 1;
+    pid_t mover = StartMovingPicture();
+    RunCommand("SDL_AUDIODRIVER=pulseaudio ffplay -nodisp -autoexit -loglevel quiet -f lavfi -i "
+               "sine=frequency=1000:duration=" + std::to_string(2 * seconds + 10) + " >/dev/null 2>&1 &");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const std::string ours = dir + "/mixed.mp4";
+    double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    auto* recorder = new DSRecorder(ours, microphone, "");
+    recorder->secondAudioDeviceName = kSoundOutputDeviceName;
+    if (!recorder->start()) {
+        fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
+        delete recorder;
+        return 1;
+    }
+    recorder->resume();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    recorder->stop();
+    DSRecorder::waitUntilAllFinished(60000);
+    Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+
+    const std::string theirs = dir + "/ffmpeg-amix.mp4";
+    double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
+    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" +
+                          std::string(getenv("DISPLAY")) +
+                          "' -thread_queue_size 512 -f pulse -i default -thread_queue_size 512 -f pulse"
+                          " -i @DEFAULT_MONITOR@ -filter_complex '[1:a][2:a]amix=inputs=2:normalize=0[a]'"
+                          " -map 0:v -map '[a]' -t " + std::to_string(seconds) +
+                          " -c:v libx264 -preset ultrafast -profile:v baseline -tune zerolatency"
+                          " -crf 18 -g 120 -pix_fmt yuv420p -fps_mode passthrough"
+                          " -c:a aac -ar 44100 -ac 2 '" + theirs + "'";
+    if (system(command.c_str()) != 0) fprintf(stderr, "ffmpeg failed: %s\n", command.c_str());
+    Figures ffmpegFigures = Analyse(theirs, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+    if (mover > 0) kill(mover, SIGTERM);
+    RunCommand("pkill -f 'sine=frequency=1000:duration' >/dev/null 2>&1");
+
+    printf("Screen 1920x1080 + sine microphone + computer's sound mixed, %d s each\n", seconds);
+    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
+           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
+    Print("Quillcast", ourFigures);
+    Print("ffmpeg", ffmpegFigures);
+    if (ffmpegFigures.cpuSeconds > 0)
+        printf("CPU ratio Quillcast/ffmpeg: %.2f\n", ourFigures.cpuSeconds / ffmpegFigures.cpuSeconds);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--wayland")
         return RecordWaylandScreen(argc > 2 ? atoi(argv[2]) : 20);
+    if (argc > 1 && std::string(argv[1]) == "--mixed") {
+        if (!getenv("DISPLAY") || SineMicrophone().empty()) {
+            fprintf(stderr, "needs the test desktop: run through scripts/test-env.sh\n");
+            return 1;
+        }
+        return RecordMixedSound(argc > 2 ? atoi(argv[2]) : 20, SineMicrophone());
+    }
     const int seconds = argc > 1 ? atoi(argv[1]) : 20;
     if (!getenv("DISPLAY") || system("pactl info >/dev/null 2>&1") != 0) {
         fprintf(stderr, "needs an X display and PulseAudio: run through scripts/test-env.sh\n");
@@ -166,8 +241,11 @@ int main(int argc, char** argv) {
     }
     recorder->resume();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto stopStart = std::chrono::steady_clock::now();
     recorder->stop();
     DSRecorder::waitUntilAllFinished(60000);
+    const double stopSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopStart).count();
     Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
 
     const std::string theirs = dir + "/ffmpeg.mp4";
@@ -196,6 +274,7 @@ int main(int argc, char** argv) {
                (ourFigures.cpuSeconds / ourFigures.frames) /
                    (ffmpegFigures.cpuSeconds / ffmpegFigures.frames));
     }
+    PrintFragmentCost(ours, ourFigures.spanSeconds, stopSeconds);
     std::filesystem::remove_all(dir);
     return 0;
 }
