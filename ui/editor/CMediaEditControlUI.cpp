@@ -1,6 +1,6 @@
 #include "ui/editor/CMediaEditControlUI.h"
 
-#include <QFileInfo>
+#include <qdrawutil.h>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -27,6 +27,36 @@ QString Clock(int64_t ms) {
 
 void PaintImage(QPainter& painter, const QString& description, const QRect& area) {
     PaintImageDescription(painter, area, ParseImageDescription(description));
+}
+
+// A fragment bar's image, read once: thousands of bars are drawn per paint.
+struct BarImage {
+    QPixmap pixmap;
+    QMargins corner;
+};
+
+const BarImage& BarImageFor(bool selected) {
+    static const BarImage images[2] = {
+        [] {
+            const ImageDescription d = ParseImageDescription(CMediaEditControlUI::FragmentImage(false, 12));
+            return BarImage{QPixmap::fromImage(LoadSkinImage(d.file)), d.corner};
+        }(),
+        [] {
+            const ImageDescription d = ParseImageDescription(CMediaEditControlUI::FragmentImage(true, 12));
+            return BarImage{QPixmap::fromImage(LoadSkinImage(d.file)), d.corner};
+        }()};
+    return images[selected ? 1 : 0];
+}
+
+// Draws a bar as FragmentImage(selected, width) describes it: with its corners kept when wide
+// enough, else the whole image stretched.
+void PaintBar(QPainter& painter, const QRect& bar, bool selected) {
+    const BarImage& image = BarImageFor(selected);
+    if (image.pixmap.isNull()) return;
+    if (bar.width() >= CMediaEditControlUI::kCornerMinWidthPx)
+        qDrawBorderPixmap(&painter, bar, image.corner, image.pixmap, image.pixmap.rect(), image.corner);
+    else
+        painter.drawPixmap(bar, image.pixmap);
 }
 
 }  // namespace
@@ -246,14 +276,13 @@ void CMediaEditControlUI::paintLanes(QPainter& painter) {
             const int right = static_cast<int>(std::min<int64_t>(end, lanes.width() + kBarOverhangPx));
             const QRect bar(left, top + 4, std::max(1, right - left), kLaneHeight - 8);
             const bool isSelected = fragment.get() == selected_;
-            PaintImage(painter, FragmentImage(isSelected, bar.width()), bar);
+            PaintBar(painter, bar, isSelected);
             if (bar.width() > 40) {
                 painter.setPen(QColor(0xE0, 0xE0, 0xE0));
                 const QRect text = bar.adjusted(std::max(8, -left + 8), 0, -8, 0);
+                const QString name = QString::fromStdString(fragment->Video.VideoPath).section('/', -1);
                 painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
-                                 painter.fontMetrics().elidedText(QFileInfo(QString::fromStdString(
-                                                                      fragment->Video.VideoPath)).fileName(),
-                                                                  Qt::ElideRight, text.width()));
+                                 painter.fontMetrics().elidedText(name, Qt::ElideRight, text.width()));
             }
         }
         painter.setPen(separatorColor_);
