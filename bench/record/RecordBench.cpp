@@ -9,11 +9,13 @@
 // (600 seconds gives the stop time of a 10-minute recording). Also prints what fragmenting
 // the file for crash safety costs. The microphone and the computer's sound mixed, next to
 // the ffmpeg command's amix:  scripts/test-env.sh build/bench/record/bench_record --mixed [seconds]
+// What a kill at a random moment loses:  scripts/test-env.sh build/bench/record/bench_record --kills [count]
 // Wayland mode: the screen alone through the screen-cast portal while the pattern plays in
 // a Wayland window, with the same figures and CPU seconds per recorded minute:
 //   scripts/wayland-env.sh build/bench/record/bench_record --wayland [seconds]
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -29,6 +32,7 @@
 #include "bench/support/BenchSupport.h"
 #include "media/CaptureDevices.h"
 #include "record/DSRecorder.h"
+#include "record/RecordingRecovery.h"
 
 namespace {
 
@@ -202,9 +206,61 @@ int RecordMixedSound(int seconds, const std::string& microphone) {
     return 0;
 }
 
+// Seconds of pictures in a file, from ffprobe.
+double VideoSeconds(const std::string& path) {
+    return atof(CaptureCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                               "stream=duration -of csv=p=0 '" + path + "'").c_str());
+}
+
+// What a kill at a random moment loses: a child process records the screen and is killed
+// with SIGKILL after 3 to 9 s; the next "start" recovers its file. Prints, per kill, the
+// seconds recorded until the kill and the seconds recovered.
+int MeasureKills(int kills) {
+    std::string dir = MakeBenchHome();
+    if (dir.empty()) return 1;
+    std::srand(static_cast<unsigned>(time(nullptr)));
+    double worst = 0, total = 0;
+    printf("kill  recorded s  recovered s  lost s\n");
+    for (int i = 0; i < kills; ++i) {
+        const std::string path = dir + "/killed" + std::to_string(i) + ".mp4";
+        int ready[2];
+        if (pipe(ready) != 0) return 1;
+        pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            auto* recorder = new DSRecorder(path, "", "");
+            if (!recorder->start()) _exit(1);
+            recorder->resume();
+            const char byte = 1;
+            if (write(ready[1], &byte, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        const bool started = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        const auto resumed = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000 + std::rand() % 6000));
+        kill(child, SIGKILL);
+        const double recorded =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+        waitpid(child, nullptr, 0);
+        if (!started) return 1;
+        std::vector<std::string> recovered = RecoverInterruptedRecordings();
+        const double kept = recovered.empty() ? 0 : VideoSeconds(recovered.front());
+        worst = std::max(worst, recorded - kept);
+        total += recorded - kept;
+        printf("%4d  %10.2f  %11.2f  %6.2f\n", i + 1, recorded, kept, recorded - kept);
+    }
+    printf("Lost per kill: mean %.2f s, worst %.2f s\n", total / kills, worst);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--kills") return MeasureKills(argc > 2 ? atoi(argv[2]) : 10);
     if (argc > 1 && std::string(argv[1]) == "--wayland")
         return RecordWaylandScreen(argc > 2 ? atoi(argv[2]) : 20);
     if (argc > 1 && std::string(argv[1]) == "--mixed") {
