@@ -100,7 +100,8 @@ TEST(WaylandScreenTest, ChangingScreenIsRecordedInOrderAtTheConstantRate) {
     }
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(ProbeField(path, "stream=codec_name"), "h264");
-    EXPECT_EQ(ProbeField(path, "stream=width,height", "v:0"), "1920\n1080");
+    EXPECT_EQ(ProbeField(path, "stream=width,height", "v:0"),
+              std::to_string(kOutputWidth) + "\n" + std::to_string(kOutputHeight));
     ExpectConstantRate(path, 2.5);
 
     std::vector<std::string> runs = Runs(CentreColours(path, kPalette));
@@ -133,8 +134,8 @@ TEST(WaylandScreenTest, ReaderOpenedAgainGetsWholePicturesOnTheRecordingClock) {
         int64_t previous = AV_NOPTS_VALUE;
         for (int i = 0; i < 30; ++i) {
             ASSERT_EQ(reader->readFrame(frame.get()), 0);
-            EXPECT_EQ(frame->width, 1920);
-            EXPECT_EQ(frame->height, 1080);
+            EXPECT_EQ(frame->width, kOutputWidth);
+            EXPECT_EQ(frame->height, kOutputHeight);
             EXPECT_EQ(frame->format, AV_PIX_FMT_BGR0);
             EXPECT_NEAR(static_cast<double>(frame->pts), static_cast<double>(RecordingClockMs()), 500);
             if (previous != AV_NOPTS_VALUE) {
@@ -176,8 +177,9 @@ TEST(WaylandScreenTest, AreaRecordingIsCroppedToTheRectangle) {
     ASSERT_NE(mkdtemp(folder.data()), nullptr);
     chmod(folder.c_str(), 0755);
     const std::string picture = folder + "/halves.png";
-    RunFfmpeg("-f lavfi -i color=red:s=960x1080 -f lavfi -i color=blue:s=960x1080 "
-              "-filter_complex hstack -frames:v 1 '" + picture + "'");
+    const std::string half = std::to_string(kOutputWidth / 2) + "x" + std::to_string(kOutputHeight);
+    RunFfmpeg("-f lavfi -i color=red:s=" + half + " -f lavfi -i color=blue:s=" + half +
+              " -filter_complex hstack -frames:v 1 '" + picture + "'");
     chmod(picture.c_str(), 0644);
 
     const std::string path = OutputPath("area.mp4");
@@ -187,20 +189,21 @@ TEST(WaylandScreenTest, AreaRecordingIsCroppedToTheRectangle) {
         recorder = new DSRecorder(path, "", "");
     }
     Sleep(300);
-    recorder->cropX = 800;
+    // 480 by 320 with the border 160 pixels in.
+    recorder->cropX = kOutputWidth / 2 - 160;
     recorder->cropY = 100;
-    recorder->cropWidth = 640;
-    recorder->cropHeight = 480;
+    recorder->cropWidth = 480;
+    recorder->cropHeight = 320;
     RecordFor(recorder, 1500);
     std::filesystem::remove_all(folder);
 
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(ProbeField(path, "stream=width,height", "v:0"), "640\n480");
-    RgbPicture decoded = DecodePicture(path, 1.0, 640, 480);
-    EXPECT_TRUE(ColourIs(decoded, 150, 240, {255, 0, 0}));
-    EXPECT_TRUE(ColourIs(decoded, 170, 240, {0, 0, 255}));
+    EXPECT_EQ(ProbeField(path, "stream=width,height", "v:0"), "480\n320");
+    RgbPicture decoded = DecodePicture(path, 1.0, 480, 320);
+    EXPECT_TRUE(ColourIs(decoded, 150, 160, {255, 0, 0}));
+    EXPECT_TRUE(ColourIs(decoded, 170, 160, {0, 0, 255}));
     EXPECT_TRUE(ColourIs(decoded, 5, 5, {255, 0, 0}));
-    EXPECT_TRUE(ColourIs(decoded, 634, 474, {0, 0, 255}));
+    EXPECT_TRUE(ColourIs(decoded, 474, 314, {0, 0, 255}));
 }
 
 // No session bus, or a bus without the portal (a desktop that has none): start fails with

@@ -20,6 +20,19 @@ std::string Nearest(const unsigned char* rgb, const std::vector<std::string>& pa
     return "other";
 }
 
+// Sets the output's mode once, before the first test.
+class TestOutputSize : public testing::Environment {
+public:
+    void SetUp() override {
+        if (!HaveWaylandDesktop()) return;
+        ASSERT_EQ(RunShell("swaymsg -q output '" + std::string(getenv("QUILLCAST_WAYLAND_OUTPUT")) +
+                           "' mode " + std::to_string(kOutputWidth) + "x" +
+                           std::to_string(kOutputHeight)),
+                  0);
+    }
+};
+testing::Environment* const kTestOutputSize = testing::AddGlobalTestEnvironment(new TestOutputSize);
+
 }  // namespace
 
 bool HaveWaylandDesktop() {

@@ -9,6 +9,11 @@
 // Inside scripts/wayland-env.sh (QUILLCAST_TEST_ENV set) a missing Wayland desktop is a
 // failure; elsewhere the test is skipped with a clear message.
 bool HaveWaylandDesktop();
+
+// The output's size during the tests (set before the first test): smaller than the desktop's
+// own, so that encoding keeps up on a busy two-core machine.
+constexpr int kOutputWidth = 1280;
+constexpr int kOutputHeight = 720;
 #define QC_REQUIRE_WAYLAND()                                                                  \
     do {                                                                                      \
         if (!HaveWaylandDesktop()) {                                                          \
