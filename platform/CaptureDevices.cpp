@@ -167,7 +167,8 @@ bool FindWaylandScreen(const std::string& settingDir, CaptureInput* input) {
         return false;
     }
     const std::string probeSize = std::to_string(kProbePictures * source->pictureBytes());
-    *input = {"nut", source->url(), {{"probesize", probeSize}, {"avioflags", "direct"}}, source, {}};
+    *input = {
+        "nut", source->url(), {{"probesize", probeSize}, {"avioflags", "direct"}}, source, {}};
     return true;
 }
 

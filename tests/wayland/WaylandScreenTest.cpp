@@ -137,7 +137,8 @@ TEST(WaylandScreenTest, ReaderOpenedAgainGetsWholePicturesOnTheRecordingClock) {
             EXPECT_EQ(frame->width, kOutputWidth);
             EXPECT_EQ(frame->height, kOutputHeight);
             EXPECT_EQ(frame->format, AV_PIX_FMT_BGR0);
-            EXPECT_NEAR(static_cast<double>(frame->pts), static_cast<double>(RecordingClockMs()), 500);
+            EXPECT_NEAR(static_cast<double>(frame->pts), static_cast<double>(RecordingClockMs()),
+                        500);
             if (previous != AV_NOPTS_VALUE) {
                 EXPECT_NEAR(frame->pts - previous, 33, 1);
             }
