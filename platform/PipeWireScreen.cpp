@@ -170,11 +170,6 @@ bool PipeWireScreen::failed() const {
     return !failure_.empty();
 }
 
-std::string PipeWireScreen::pixelFormat() const {
-    std::lock_guard lock(mutex_);
-    return pixelFormat_;
-}
-
 // PipeWire's thread.
 void PipeWireScreen::formatChanged(const spa_pod* format) {
     uint32_t mediaType = 0, mediaSubtype = 0;
@@ -206,32 +201,23 @@ void PipeWireScreen::pictureReady() {
     const bool usable =
         formatName_ && data.data && formatWidth_ > 0 && formatHeight_ > 0 &&
         !(data.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) && stride >= rowBytes &&
-        data.chunk->offset + stride * (formatHeight_ - 1) + rowBytes <= data.maxsize &&
-        fitsFirstPicture(formatWidth_, formatHeight_, formatName_);
+        data.chunk->offset + stride * (formatHeight_ - 1) + rowBytes <= data.maxsize;
     if (usable) {
         if (!spare_ || spare_.use_count() > 1) spare_ = std::make_shared<ScreenPicture>();
         spare_->width = formatWidth_;
         spare_->height = formatHeight_;
+        spare_->pixelFormat = formatName_;
         spare_->bytes.resize(rowBytes * formatHeight_);
         const auto* source = static_cast<const uint8_t*>(data.data) + data.chunk->offset;
         for (int row = 0; row < formatHeight_; ++row)
             std::memcpy(spare_->bytes.data() + row * rowBytes, source + row * stride, rowBytes);
         {
             std::lock_guard lock(mutex_);
-            if (pixelFormat_.empty()) pixelFormat_ = formatName_;
             latest_.swap(spare_);
         }
         changed_.notify_all();
     }
     pw_stream_queue_buffer(stream_, buffer);
-}
-
-// PipeWire's thread. The reader downstream was opened for one size and format; a picture
-// of another (the monitor's mode changed) cannot go there, so the last good one stays.
-bool PipeWireScreen::fitsFirstPicture(int width, int height, const char* format) {
-    std::lock_guard lock(mutex_);
-    return !latest_ ||
-           (latest_->width == width && latest_->height == height && pixelFormat_ == format);
 }
 
 // PipeWire's thread.

@@ -18,6 +18,7 @@ struct pw_stream;
 struct ScreenPicture {
     int width = 0;
     int height = 0;
+    const char* pixelFormat = "";  // the media framework's name ("bgr0")
     std::vector<uint8_t> bytes;
 };
 
@@ -36,16 +37,12 @@ public:
     // came or the stream failed.
     bool waitForPicture(int timeoutMs, std::string* error);
 
-    // The latest picture; null before the first. Any thread.
+    // The latest picture; null before the first. Its size follows the monitor's mode. Any
+    // thread.
     std::shared_ptr<const ScreenPicture> latest() const;
 
     // Whether the stream failed or the desktop ended the cast. Any thread.
     bool failed() const;
-
-    // The media framework's name of the pictures' pixel format ("bgr0"), and their size;
-    // fixed by the first picture (later pictures of another size or format are ignored).
-    // Any thread, after waitForPicture succeeded.
-    std::string pixelFormat() const;
 
     // PipeWire's callbacks, on its thread.
     void formatChanged(const struct spa_pod* format);
@@ -54,7 +51,6 @@ public:
 
 private:
     void stop();
-    bool fitsFirstPicture(int width, int height, const char* format);
 
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
@@ -68,9 +64,8 @@ private:
     const char* formatName_ = nullptr;  // null for a format we do not take
     std::shared_ptr<ScreenPicture> spare_;  // filled next, then swapped with latest_
 
-    mutable std::mutex mutex_;  // protects latest_, pixelFormat_, failure_
+    mutable std::mutex mutex_;  // protects latest_, failure_
     std::condition_variable changed_;
     std::shared_ptr<ScreenPicture> latest_;
-    std::string pixelFormat_;  // of latest_; set with the first picture
-    std::string failure_;      // why the stream failed; empty while it works
+    std::string failure_;  // why the stream failed; empty while it works
 };

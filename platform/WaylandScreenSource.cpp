@@ -67,8 +67,8 @@ int64_t TickOffsetNs(int64_t k) {
            WaylandScreenSource::kRateNumerator;
 }
 
-// A NUT muxer of raw pictures of the screen's size and format, writing through `write`.
-MuxerPtr OpenMuxer(int width, int height, const std::string& pixelFormat, Client* client,
+// A NUT muxer of raw pictures of the size and format of `picture`, writing through `write`.
+MuxerPtr OpenMuxer(const ScreenPicture& picture, Client* client,
                    int (*write)(void*, uint8_t*, int)) {
     AVFormatContext* raw = nullptr;
     if (avformat_alloc_output_context2(&raw, nullptr, "nut", nullptr) < 0) return nullptr;
@@ -88,9 +88,9 @@ MuxerPtr OpenMuxer(int width, int height, const std::string& pixelFormat, Client
     stream->time_base = kTick;
     stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     stream->codecpar->codec_id = AV_CODEC_ID_RAWVIDEO;
-    stream->codecpar->width = width;
-    stream->codecpar->height = height;
-    const AVPixelFormat format = av_get_pix_fmt(pixelFormat.c_str());
+    stream->codecpar->width = picture.width;
+    stream->codecpar->height = picture.height;
+    const AVPixelFormat format = av_get_pix_fmt(picture.pixelFormat);
     stream->codecpar->format = format;
     // The raw video decoder tells packed formats apart by their tag and bits per pixel.
     stream->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(format);
@@ -129,10 +129,7 @@ std::unique_ptr<WaylandScreenSource> WaylandScreenSource::Open(const std::string
         !source->screen_->start(stream.pipeWireFd, stream.nodeId, error) ||
         !source->screen_->waitForPicture(kFirstPictureTimeoutMs, error))
         return nullptr;
-    std::shared_ptr<const ScreenPicture> first = source->screen_->latest();
-    source->width_ = first->width;
-    source->height_ = first->height;
-    source->pixelFormat_ = source->screen_->pixelFormat();
+    source->firstPictureBytes_ = static_cast<int64_t>(source->screen_->latest()->bytes.size());
     if (!source->listen(error)) return nullptr;
     source->thread_ = std::thread([raw = source.get()] { raw->serve(); });
     return source;
@@ -187,12 +184,14 @@ void WaylandScreenSource::serve() {
 
 
 // Sends the latest picture on every tick, stamped with the tick's time on the recording
-// clock, until the reader goes away, the source stops or the desktop ends the cast (the
-// reader then sees the input end). A reader that was held up gets the ticks it missed at
-// once, so the recording has every picture.
+// clock, until the reader goes away, the source stops, the desktop ends the cast or the
+// screen changes size (the reader then sees the input end). A reader that was held up gets
+// the ticks it missed at once, so the recording has every picture.
 void WaylandScreenSource::feed(int client) {
     Client target{this, client};
-    MuxerPtr muxer = OpenMuxer(width_, height_, pixelFormat_, &target, WriteToClient);
+    const std::shared_ptr<const ScreenPicture> first = screen_->latest();
+    if (screen_->failed()) return;
+    MuxerPtr muxer = OpenMuxer(*first, &target, WriteToClient);
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     if (!muxer || !packet) return;
     const AVRational streamTime = muxer->streams[0]->time_base;
@@ -204,6 +203,9 @@ void WaylandScreenSource::feed(int client) {
         if (behindNs > kMaxCatchUpNs) tick += behindNs / TickOffsetNs(1);
         if (!sleepUntil(firstNs + TickOffsetNs(tick)) || screen_->failed()) return;
         std::shared_ptr<const ScreenPicture> picture = screen_->latest();
+        if (picture->width != first->width || picture->height != first->height ||
+            std::strcmp(picture->pixelFormat, first->pixelFormat) != 0)
+            return;
         packet->data = const_cast<uint8_t*>(picture->bytes.data());  // only read
         packet->size = static_cast<int>(picture->bytes.size());
         packet->pts = av_rescale_q(firstTick + tick, kTick, streamTime);

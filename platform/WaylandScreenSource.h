@@ -32,10 +32,12 @@ public:
     WaylandScreenSource& operator=(const WaylandScreenSource&) = delete;
 
     // What a reader opens with the "nut" input: "unix:" and the socket's path. Each
-    // connection gets a stream of its own, so a reader can be opened again.
+    // connection gets a stream of its own, in the screen's size at the time; when the size
+    // changes (the monitor's mode), the stream ends and a reader opened again gets the new
+    // one.
     std::string url() const { return "unix:" + socketPath_; }
-    // The size of one picture in the stream.
-    int64_t pictureBytes() const { return static_cast<int64_t>(width_) * height_ * 4; }
+    // The size of one picture when the cast started.
+    int64_t pictureBytes() const { return firstPictureBytes_; }
     // Whether the portal was offered a kept permission.
     bool offeredToken() const;
 
@@ -50,9 +52,7 @@ private:
 
     std::unique_ptr<ScreenCastSession> session_;
     std::unique_ptr<PipeWireScreen> screen_;
-    int width_ = 0;
-    int height_ = 0;
-    std::string pixelFormat_;  // the media framework's name ("bgr0")
+    int64_t firstPictureBytes_ = 0;
     std::string folder_;      // private folder of the socket
     std::string socketPath_;
     int listenFd_ = -1;

@@ -207,6 +207,35 @@ TEST(WaylandScreenTest, AreaRecordingIsCroppedToTheRectangle) {
     EXPECT_TRUE(ColourIs(decoded, 474, 314, {0, 0, 255}));
 }
 
+// The monitor's mode changes during the recording: the screen is opened again in its new
+// size and the recording goes on in its own size to the end.
+TEST(WaylandScreenTest, ScreenThatChangesSizeIsRecordedToTheEnd) {
+    QC_REQUIRE_WAYLAND();
+    const std::string path = OutputPath("resized.mp4");
+    const std::string output = getenv("QUILLCAST_WAYLAND_OUTPUT");
+    {
+        ScreenChanges changes({{100, "#ff0000"}, {300, "#00ff00"}, {1500, "#0000ff"}});
+        auto* recorder = new DSRecorder(path, "", "");
+        ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
+        recorder->resume();
+        Sleep(1000);
+        ASSERT_EQ(RunShell("swaymsg -q output '" + output + "' mode 1024x768"), 0);
+        Sleep(2000);
+        recorder->stop();
+        WaitForRecorders();
+    }
+    RunShell("swaymsg -q output '" + output + "' mode " + std::to_string(kOutputWidth) + "x" +
+             std::to_string(kOutputHeight));
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(ProbeField(path, "stream=width,height", "v:0"),
+              std::to_string(kOutputWidth) + "\n" + std::to_string(kOutputHeight));
+    std::vector<double> times = VideoPacketTimes(path);
+    ASSERT_GT(times.size(), 2u);
+    EXPECT_NEAR(times.back() - times.front(), 3.0, 0.6);
+    std::vector<std::string> runs = Runs(CentreColours(path, kPalette));
+    EXPECT_EQ(runs.back(), "#0000ff") << testing::PrintToString(runs);
+}
+
 // No session bus, or a bus without the portal (a desktop that has none): start fails with
 // the screen's message, and nothing is left in the folder.
 TEST(WaylandScreenTest, DesktopWithoutThePortalGivesTheScreenMessageAndNoFile) {
