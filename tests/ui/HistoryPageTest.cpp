@@ -22,6 +22,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/ui/HistoryTestSupport.h"
 #include "tests/ui/UiTestApp.h"
+#include "ui/editor/CMediaEditorWnd.h"
 #include "ui/history/CoverMaker.h"
 #include "ui/toolkit/BkImagePainter.h"
 
@@ -317,4 +318,31 @@ TEST_F(HistoryPageTest, ClearingALongListRemovesEveryRecordWithOrWithoutARowAndK
     RecordHistory reread(DataStore::instance().recordHistory().filePath());
     EXPECT_TRUE(reread.items().empty());
     for (const std::string& file : files) EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(HistoryPageTest, EditOpensTheEditorOnTheProjectOrNamesTheMissingClip) {
+    const std::string clip = MakeClip("lesson.mp4");
+    const int id = AddProject(clip, 1000)->Id;
+    const std::string gone = MakeClip("gone.mp4");
+    AddProject(gone, 1000);
+    fs::remove(gone);
+    auto window = OpenHistoryPage();
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    std::vector<QWidget*> rows = Rows(*window, "editListView");
+    ASSERT_EQ(rows.size(), 2u);
+
+    MessageRecorder messages;
+    Button(rows[0], "editBtn")->click();
+    EXPECT_EQ(messages.texts, std::vector<QString>{QString::fromStdString(gone + "丢失，无法编辑")});
+    EXPECT_EQ(CMediaEditorWnd::Current(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+
+    Button(rows[1], "editBtn")->click();
+    CMediaEditorWnd* editor = CMediaEditorWnd::Current();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->project()->Id, id);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(window->isVisible()) << "the editor stands alone while it is open";
+    editor->Close(0);
+    EXPECT_TRUE(WaitFor([&] { return window->isVisible() && !CMediaEditorWnd::Current(); }));
 }

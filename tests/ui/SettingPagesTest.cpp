@@ -1,6 +1,8 @@
 // The four settings pages over the real stores: what they show, what they save and read
 // back after a restart, and what they refuse.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -19,6 +21,7 @@
 #include "tests/support/TestEnv.h"
 #include "tests/ui/UiTestApp.h"
 #include "ui/CBaseWnd.h"
+#include "ui/record/CPipPreviewWnd.h"
 #include "ui/settings/SettingPageController.h"
 #include "ui/toolkit/BkImagePainter.h"
 
@@ -50,6 +53,21 @@ T* Find(CBaseWnd& window, const char* name) {
     T* control = window.FindControl<T>(QString::fromLatin1(name));
     EXPECT_NE(control, nullptr) << name;
     return control;
+}
+
+// Runs click while a modal preview opens; returns the sample frame's image, then closes it.
+QString PreviewImage(QAbstractButton* button) {
+    QString image;
+    QTimer::singleShot(200, [&image] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* preview = qobject_cast<CPipPreviewWnd*>(top);
+            if (!preview || !preview->isVisible()) continue;
+            image = BkImagePainter::Get(preview->FindControl<QWidget>("v"));
+            preview->Close(1);
+        }
+    });
+    button->click();
+    return image;
 }
 
 std::string SettingFile(const char* name) { return GetSettingDir() + "/" + name; }
@@ -127,6 +145,10 @@ TEST_F(SettingPagesTest, PictureInPictureKeepsItsLimitsAndSavesLettersAsZero) {
     EXPECT_EQ(slider->value(), slider->maximum());
     EXPECT_EQ(label->text(), QStringLiteral("宽度比例（%1%）：").arg(slider->maximum()));
 
+    EXPECT_EQ(PreviewImage(Find(*window, "previewPipBtn")),
+              "file='main/setting/pip_head.png' source='0,0,164,174' dest='410,20,836,470'")
+        << "the head picture placed for right-bottom, 2% and 2%, 50% wide";
+
     Find(*window, "pipLeftTopOption")->click();
     Find<QLineEdit>(*window, "pipLeftRightPaddingEdit")->setText("abc");
     Find<QLineEdit>(*window, "pipTopBottomPaddingEdit")->setText("7");
@@ -142,6 +164,7 @@ TEST_F(SettingPagesTest, PictureInPictureKeepsItsLimitsAndSavesLettersAsZero) {
 
 TEST_F(SettingPagesTest, LogoSlotsAreFilledDeletedWithAWarningAndSaved) {
     RunFfmpeg("-f lavfi -i color=c=red:s=200x100 -frames:v 1 -y logo.png");
+    DataStore::instance().captionSetting().Items[3] = CaptionItem{TestDir() + "/gone.png", 0, 5, 5, 20};
     const std::string logo = TestDir() + "/logo.png";
     auto window = OpenSettings();
     Find(*window, "captionSettingOption")->click();
@@ -160,6 +183,14 @@ TEST_F(SettingPagesTest, LogoSlotsAreFilledDeletedWithAWarningAndSaved) {
     EXPECT_EQ(Find<QLabel>(*window, "captionWidthRatioLabel")->text(), "宽度比例（10%）：");
 
     MessageRecorder messages(kMessageYes);
+    Find<QLineEdit>(*window, "capLeftRightPaddingEdit")->setText("5");
+    Find<QLineEdit>(*window, "capTopBottomPaddingEdit")->setText("5");
+    for (int i = 0; i < 10; ++i) Find(*window, "capAddPipWidthBtn")->click();
+    EXPECT_EQ(PreviewImage(Find(*window, "previewCaptionBtn")),
+              QString::fromStdString("file='" + logo + "' dest='42,24,212,108'"));
+    Find<QLineEdit>(*window, "capLeftRightPaddingEdit")->setText("x1");
+    Find<QLineEdit>(*window, "capTopBottomPaddingEdit")->setText("9");
+    for (int i = 0; i < 10; ++i) Find(*window, "capSubtractPipWidthBtn")->click();
     Find(*window, "saveCaptionSettingBtn")->click();
     CaptionSetting reread(SettingFile("CaptionSetting.xml"));
     EXPECT_EQ(reread.Items[1].Path, logo);
@@ -171,6 +202,12 @@ TEST_F(SettingPagesTest, LogoSlotsAreFilledDeletedWithAWarningAndSaved) {
     ASSERT_EQ(messages.texts.size(), 2u);
     EXPECT_EQ(messages.texts[1], "是否删除该台标");
     EXPECT_EQ(messages.captions[1], "警告");
+    // A slot whose picture is gone can be neither previewed nor kept without asking.
+    Find(*window, "caption4Btn")->click();
+    Find(*window, "previewCaptionBtn")->click();
+    EXPECT_EQ(messages.texts.back(), "图片文件被删除，无法预览");
+    Find(*window, "caption4BtnDelete")->click();
+    EXPECT_EQ(messages.texts.back(), "该台标文件丢失,是否删除？");
     EXPECT_TRUE(page.captionSlots().item(1).Path.empty());
     EXPECT_EQ(BkImagePainter::Get(Find(*window, "caption2Btn")), "file='main/setting/add_caption.png'");
 }

@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 
+#include "core/BroadcastCenter.h"
 #include "store/DataStore.h"
 #include "store/EditHistory.h"
 #include "ui/FileDialogs.h"
+#include "ui/editor/CMediaEditorWnd.h"
 #include "ui/history/EditItemController.h"
 
 EditHistoryController::EditHistoryController(CBaseWnd* window)
@@ -29,4 +31,6 @@ bool EditHistoryController::OnClick(TNotifyUI& msg) {
 void EditHistoryController::onOpenLocalFile() {
     std::optional<std::string> path = ChooseFile(window(), kVideoFileFilter);
     if (!path) return;
+    BroadcastCenter::instance().Send(HideWindows);
+    if (!OpenMediaEditor(*path, window())) BroadcastCenter::instance().Send(ShowWindows);
 }

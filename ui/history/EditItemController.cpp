@@ -6,6 +6,7 @@
 #include "app/PathUtil.h"
 #include "editor/EditTaskList.h"
 #include "store/DataStore.h"
+#include "ui/editor/CMediaEditorWnd.h"
 #include "store/EditHistory.h"
 
 namespace {
@@ -120,3 +121,5 @@ long long EditItemController::generationTotal() const {
     const EditItem* project = item();
     return project ? project->Info.duration() : 0;
 }
+
+bool EditItemController::createEditorWindow() { return OpenMediaEditor(item()) != nullptr; }

@@ -23,6 +23,7 @@ protected:
     void deleteRecord() override;
     void onGenerated() override;
     void onUploaded() override;
+    bool createEditorWindow() override;
     bool checkFiles(std::string* missing) const override;
     EditTask* startGeneration(StatusChangedListener<long long>* listener) override;
     long long generationTotal() const override;

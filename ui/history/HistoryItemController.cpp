@@ -371,6 +371,9 @@ void HistoryItemController::onEdit() {
         Say(missing + "丢失，无法编辑");
         return;
     }
+    // The editor stands alone while it is open; it shows the other windows when it closes.
+    BroadcastCenter::instance().Send(HideWindows);
+    if (!createEditorWindow()) BroadcastCenter::instance().Send(ShowWindows);
 }
 
 void HistoryItemController::onDelete() {

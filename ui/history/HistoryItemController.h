@@ -59,6 +59,9 @@ protected:
     virtual void deleteRecord() = 0;
     virtual void onGenerated() {}
     virtual void onUploaded() = 0;
+    // Opens the media editor on the record; false when it could not be opened (the reason
+    // already shown).
+    virtual bool createEditorWindow() = 0;
     // True when every file the record needs exists; otherwise the first missing path.
     virtual bool checkFiles(std::string* missing) const = 0;
     // Generation only: starts a generation of the record, listened to by listener; null

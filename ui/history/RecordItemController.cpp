@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "store/DataStore.h"
+#include "ui/editor/CMediaEditorWnd.h"
 #include "store/RecordHistory.h"
 
 RecordItemController::RecordItemController(CBaseWnd* window, BaseHistoryController* list,
@@ -34,4 +35,8 @@ bool RecordItemController::checkFiles(std::string* missing) const {
     if (std::filesystem::is_regular_file(item_.FilePath, error)) return true;
     if (missing) *missing = item_.FilePath;
     return false;
+}
+
+bool RecordItemController::createEditorWindow() {
+    return OpenMediaEditor(item_.FilePath, window()) != nullptr;
 }

@@ -23,6 +23,7 @@ protected:
     bool showsStateTip() const override { return false; }
     void deleteRecord() override;
     void onUploaded() override;
+    bool createEditorWindow() override;
     bool checkFiles(std::string* missing) const override;
 
 private:

@@ -1,14 +1,17 @@
 #include "ui/settings/CaptionSettingController.h"
 
 #include <QAbstractButton>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "media/MediaHelpers.h"
 #include "store/Corner.h"
 #include "store/DataStore.h"
 #include "ui/FileDialogs.h"
+#include "ui/settings/CCaptionPreviewWnd.h"
 #include "ui/toolkit/MessageBox.h"
 
 namespace {
@@ -135,7 +138,19 @@ void CaptionSettingController::setWidthRatio(int percent) {
     showEdited();
 }
 
-void CaptionSettingController::preview() {}
+void CaptionSettingController::preview() {
+    const QString logo = QString::fromStdString(slots_.edited().Path);
+    const QSize size = QImageReader(logo).size();
+    if (!slots_.fileExists(slots_.editedSlot()) || size.isEmpty()) {
+        ShowMessage(window(), QStringLiteral("图片文件被删除，无法预览"), QStringLiteral("Quillcast"));
+        return;
+    }
+    const CaptionItem& item = slots_.edited();
+    const OverlayRect rect = FitOverlayRect(item.Position, item.LeftRightPadding, item.TopBottomPadding,
+                                            item.WidthRadio, 853, 480, size.width(), size.height());
+    CCaptionPreviewWnd preview(logo, rect.left, rect.top, rect.right, rect.bottom);
+    window()->ShowModalChild(&preview);
+}
 
 void CaptionSettingController::save() {
     const bool saved = slots_.saveTo(DataStore::instance().captionSetting());

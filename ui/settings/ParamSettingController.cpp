@@ -6,10 +6,13 @@
 
 #include "app/PathUtil.h"
 #include "media/CaptureDevices.h"
+#include "media/DShowReader.h"
 #include "store/DataStore.h"
 #include "store/ParamSetting.h"
 #include "ui/DeviceCombo.h"
 #include "ui/FileDialogs.h"
+#include "ui/record/CTestCameraWnd.h"
+#include "ui/record/TestMicrophone.h"
 #include "ui/toolkit/MessageBox.h"
 
 ParamSettingController::ParamSettingController(CBaseWnd* window)
@@ -61,9 +64,18 @@ void ParamSettingController::checkVideoDevice() {
         Say(QStringLiteral("未选择视频输入设备"));
         return;
     }
+    auto camera = std::make_unique<DShowReader>(ToDeviceName(videoDeviceCombo_->currentText().toStdString()), true);
+    if (!camera->open(true)) {
+        Say(QStringLiteral("摄像头正在被其他程序占用，请先关闭占用程序"));
+        return;
+    }
+    CTestCameraWnd test(std::move(camera));  // closes the camera when it ends
+    window()->ShowModalChild(&test);
 }
 
-void ParamSettingController::checkAudioDevice() {}
+void ParamSettingController::checkAudioDevice() {
+    if (audioDeviceCombo_) TestMicrophone(window(), audioDeviceCombo_->currentText());
+}
 
 void ParamSettingController::save() {
     const std::string recordDir = recordDirEdit_ ? recordDirEdit_->text().toStdString() : "";

@@ -5,9 +5,11 @@
 #include <QLineEdit>
 #include <QSlider>
 
+#include "media/MediaHelpers.h"
 #include "store/Corner.h"
 #include "store/DataStore.h"
 #include "store/PipSetting.h"
+#include "ui/record/CPipPreviewWnd.h"
 #include "ui/settings/PaddingText.h"
 #include "ui/toolkit/MessageBox.h"
 
@@ -65,7 +67,16 @@ bool PipSettingController::OnValueChanged(TNotifyUI& msg) {
     return false;
 }
 
-void PipSettingController::preview() {}
+void PipSettingController::preview() {
+    constexpr int kFrameWidth = 853, kFrameHeight = 480;  // the sample frame
+    constexpr int kHeadWidth = 164, kHeadHeight = 174;    // the sample head picture
+    const OverlayRect rect = FitOverlayRect(
+        checkedCorner(), leftRightPaddingEdit_ ? DecimalValue(leftRightPaddingEdit_->text()) : 0,
+        topBottomPaddingEdit_ ? DecimalValue(topBottomPaddingEdit_->text()) : 0,
+        widthSlider_ ? widthSlider_->value() : 0, kFrameWidth, kFrameHeight, kHeadWidth, kHeadHeight);
+    CPipPreviewWnd preview(rect.left, rect.top, rect.right, rect.bottom);
+    window()->ShowModalChild(&preview);
+}
 
 void PipSettingController::save() {
     PipSetting& stored = DataStore::instance().pipSetting();
