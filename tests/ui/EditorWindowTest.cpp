@@ -29,7 +29,7 @@
 #include "ui/editor/HeadTailResourceController.h"
 #include "ui/editor/LibraryPaneController.h"
 #include "ui/editor/MediaEditorController.h"
-#include "ui/toolkit/BkImagePainter.h"
+#include "ui/editor/ResourceTile.h"
 
 namespace {
 
@@ -326,7 +326,7 @@ TEST_F(EditorWindowTest, LibraryPaneRefusesWhatTheReaderCannotReadAndAddsTiles) 
     QWidget* tile = pane->tileOf(entry.Id);
     ASSERT_NE(tile, nullptr);
     // Its thumbnail is made in the background and set once ready.
-    EXPECT_TRUE(WaitFor([&] { return BkImagePainter::Get(tile).contains("MediaResource"); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return static_cast<ResourceTile*>(tile)->image().contains("MediaResource"); }, 10000));
 
     // Adding through the tile's menu puts a lane holding the whole file on the timeline.
     TNotifyUI menu{kNotifyMenu, tile, 10, 10};

@@ -225,7 +225,7 @@ CMediaEditControlUI::Hit CMediaEditControlUI::hitTest(const QPoint& point) const
 void CMediaEditControlUI::paintEvent(QPaintEvent*) {
     dropSelectionIfGone();
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+    painter.fillRect(viewport()->rect(), bkColor_);
     paintRuler(painter);
     paintLanes(painter);
     paintMarks(painter);
@@ -306,7 +306,7 @@ void CMediaEditControlUI::paintPlayHead(QPainter& painter) {
     PaintImage(painter, playImage_, handle);
     const int x = static_cast<int>(toPx(cursor_)) - horizontalScrollBar()->value();
     const QRect box(x, kMarkHeight, kClockBoxWidth, 15);
-    painter.fillRect(box, palette().color(QPalette::Base));
+    painter.fillRect(box, bkColor_);
     painter.setPen(scaleColor_);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, Clock(cursor_));
     painter.setPen(playLineColor_);

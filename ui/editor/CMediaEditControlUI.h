@@ -21,6 +21,7 @@ class CMediaEditControlUI : public QAbstractScrollArea {
     Q_PROPERTY(QString cutleftimage MEMBER cutLeftImage_)
     Q_PROPERTY(QString cutrightimage MEMBER cutRightImage_)
     Q_PROPERTY(QString playimage MEMBER playImage_)
+    Q_PROPERTY(QString bkcolor READ bkColorText WRITE setBkColor)
 public:
     static constexpr int kRulerHeight = 34;
     static constexpr int kLaneHeight = 40;
@@ -119,6 +120,8 @@ private:
     QString scaleColorText() const { return scaleColor_.name(QColor::HexArgb); }
     QString playLineColorText() const { return playLineColor_.name(QColor::HexArgb); }
     QString cutAreaColorText() const { return cutAreaColor_.name(QColor::HexArgb); }
+    QString bkColorText() const { return bkColor_.name(QColor::HexArgb); }
+    void setBkColor(const QString& text) { bkColor_ = QColor(text); }
     void setScaleColor(const QString& text) { scaleColor_ = QColor(text); }
     void setPlayLineColor(const QString& text) { playLineColor_ = QColor(text); }
     void setCutAreaColor(const QString& text) { cutAreaColor_ = QColor(text); }
@@ -133,6 +136,7 @@ private:
     QColor playLineColor_{0x8A, 0x8A, 0x8A};
     QColor cutAreaColor_{0x21, 0x54, 0x87, 0x80};
     QColor separatorColor_{0x17, 0x1E, 0x28};
+    QColor bkColor_{0x1E, 0x26, 0x30};
     int cursor_ = 0;
     int markStart_ = 0;
     int markEnd_ = 0;

@@ -97,6 +97,7 @@ void CSDLPlayerViewUI::initSdl() {
     sdlWindow_ = SDL_CreateWindowFrom(reinterpret_cast<void*>(winId()));
     if (!sdlWindow_) return;
     setAttribute(Qt::WA_PaintOnScreen);
+    std::lock_guard lock(renderLock_);
     recreateRenderer();
 }
 
@@ -104,12 +105,14 @@ void CSDLPlayerViewUI::recreateRenderer() {
     if (!sdlWindow_) return;
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
-    if (!renderer_) {
-        renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer_) return;
+    // SDL learns a foreign window's size only from events it is never given: tell it, and
+    // make a renderer whose output matches.
     const VideoParams format = viewFormat();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    SDL_SetWindowSize(sdlWindow_, std::max(1, width_.load()), std::max(1, height_.load()));
+    renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) return;
     if (format.width > 0 && format.height > 0)
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING,
                                      format.width, format.height);

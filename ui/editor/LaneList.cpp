@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QEvent>
 #include <QSignalBlocker>
 
 #include "ui/toolkit/SkinLoader.h"
@@ -22,10 +23,28 @@ void SetSwitch(QAbstractButton* button, bool enabled, bool checked) {
     button->setChecked(checked);
 }
 
+class ResizeWatcher : public QObject {
+public:
+    ResizeWatcher(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) onResize_();
+        return false;
+    }
+
+private:
+    std::function<void()> onResize_;
+};
+
 }  // namespace
 
 LaneList::LaneList(QWidget* listView, std::function<void(QWidget* row)> prepareRow)
-    : listView_(listView), prepareRow_(std::move(prepareRow)) {}
+    : listView_(listView), prepareRow_(std::move(prepareRow)) {
+    if (!listView_) return;
+    resizeWatcher_ = new ResizeWatcher(listView_, [this] { place(); });
+    listView_->installEventFilter(resizeWatcher_);
+}
+
+LaneList::~LaneList() { delete resizeWatcher_; }
 
 int LaneList::LaneIndexOf(const QWidget* control) {
     const QVariant value = control ? control->property(kLaneIndexProperty) : QVariant();

@@ -20,6 +20,9 @@ public:
     // prepareRow: called for each new row before it is shown (the owner connects and claims
     // its controls).
     LaneList(QWidget* listView, std::function<void(QWidget* row)> prepareRow);
+    ~LaneList();
+    LaneList(const LaneList&) = delete;
+    LaneList& operator=(const LaneList&) = delete;
 
     // One row per lane: extra rows go from the end, missing ones are added; then every row
     // is refreshed.
@@ -36,6 +39,7 @@ private:
     void place();
 
     QWidget* listView_;
+    class QObject* resizeWatcher_ = nullptr;  // lays the rows out again when the list's width changes
     std::function<void(QWidget*)> prepareRow_;
     std::vector<QWidget*> rows_;  // owned by listView_
     int scroll_ = 0;

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QImageReader>
-#include <QToolButton>
 
 #include "app/Folders.h"
 #include "core/UiDispatcher.h"
@@ -14,7 +13,7 @@
 #include "store/ResourceLibrary.h"
 #include "ui/editor/CaptionSlots.h"
 #include "ui/editor/MediaEditorController.h"
-#include "ui/toolkit/BkImagePainter.h"
+#include "ui/editor/ResourceTile.h"
 #include "ui/toolkit/MenuWnd.h"
 #include "ui/toolkit/MessageBox.h"
 
@@ -23,11 +22,6 @@ namespace {
 constexpr char kEntryIdProperty[] = "resourceEntryId";
 constexpr int kImageLeft = 9;
 constexpr int kImageTop = 9;
-
-const char kTileStyle[] =
-    "QToolButton { background: #404040; color: #E0E0E0; border: none; border-radius: 4px;"
-    " padding-top: 88px; font-size: 12px; }"
-    "QToolButton:hover { background: #303030; }";
 
 QString Caption() { return QString::fromLatin1(kProductCaption); }
 
@@ -89,7 +83,7 @@ int LibraryPaneController::tileCount() const { return grid_ ? grid_->count() : 0
 
 QWidget* LibraryPaneController::tileOf(int entryId) const {
     if (!container_) return nullptr;
-    for (QToolButton* tile : container_->findChildren<QToolButton*>())
+    for (ResourceTile* tile : container_->findChildren<ResourceTile*>())
         if (tile->property(kEntryIdProperty).toInt() == entryId) return tile;
     return nullptr;
 }
@@ -127,13 +121,12 @@ QString LibraryPaneController::tileImage(const ResourceEntry& entry) {
 
 void LibraryPaneController::addTile(const ResourceEntry& entry) {
     if (!grid_) return;
-    auto* tile = new QToolButton(container_);
+    auto* tile = new ResourceTile(container_);
     tile->setObjectName(QStringLiteral("resourceTile%1").arg(entry.Id));
     tile->setFixedSize(kTileWidth, kTileHeight);
     tile->setProperty(kEntryIdProperty, entry.Id);
     tile->setProperty("userdata", QString::fromLatin1(kTileUserData));
     tile->setContextMenuPolicy(Qt::CustomContextMenu);
-    tile->setStyleSheet(QString::fromLatin1(kTileStyle));
     const QString name = QFileInfo(QString::fromStdString(entry.Video.VideoPath)).fileName();
     tile->setText(tile->fontMetrics().elidedText(name, Qt::ElideMiddle, kTileWidth - 12));
     tile->setToolTip(QString::fromStdString(entry.Video.VideoPath));
@@ -143,7 +136,7 @@ void LibraryPaneController::addTile(const ResourceEntry& entry) {
     Tag(tile);
     const bool needsThumbnail = !kind_.pictures && entry.Video.hasVideo() && FileExists(entry.Video.VideoPath) &&
                                 !FileExists(ThumbnailPathOf(entry));
-    BkImagePainter::Set(tile, needsThumbnail ? QString() : tileImage(entry));
+    tile->setImage(needsThumbnail ? QString() : tileImage(entry));
     if (needsThumbnail) requestThumbnail(entry, tile);
 }
 
@@ -151,13 +144,13 @@ void LibraryPaneController::requestThumbnail(const ResourceEntry& entry, QWidget
     const std::string video = entry.Video.VideoPath;
     const std::string image = ThumbnailPathOf(entry);
     const QString description = tileImage(entry);
-    QPointer<QWidget> guard(tile);
+    QPointer<ResourceTile> guard(static_cast<ResourceTile*>(tile));
     RunDetached(
         [video, image, description, guard] {
             MakeThumbnail(video, kThumbnailWidth, kThumbnailHeight, image);
             // The application object outlives every tile; the guard tells whether this one is left.
             QMetaObject::invokeMethod(
-                qApp, [guard, description] { if (guard) BkImagePainter::Set(guard, description); },
+                qApp, [guard, description] { if (guard) guard->setImage(description); },
                 Qt::QueuedConnection);
         },
         "ui/thumbnail");
