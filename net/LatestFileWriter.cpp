@@ -1,6 +1,6 @@
 #include "net/LatestFileWriter.h"
 
-#include "platform/ThreadName.h"
+#include "core/UiDispatcher.h"
 
 #include <utility>
 
@@ -8,9 +8,9 @@ LatestFileWriter::LatestFileWriter(std::function<void(const std::string&)> write
     : write_(std::move(write)) {}
 
 LatestFileWriter::~LatestFileWriter() {
-    flush();
-    std::lock_guard lock(mutex_);
-    if (thread_.joinable()) thread_.join();
+    // The thread only ends with nothing pending, so everything posted is on disk then.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !running_; });
 }
 
 void LatestFileWriter::post(std::string contents) {
@@ -18,21 +18,17 @@ void LatestFileWriter::post(std::string contents) {
     pending_ = std::move(contents);
     ++posted_;
     if (running_) return;
-    // The previous thread has left its loop (running_ is cleared under this lock on its
-    // way out), so the join is immediate.
-    if (thread_.joinable()) thread_.join();
     running_ = true;
-    thread_ = std::thread([this] { run(); });
+    RunDetached([this] { run(); }, "net/filewrite");
 }
 
 void LatestFileWriter::flush() {
     std::unique_lock lock(mutex_);
     const uint64_t target = posted_;
-    writtenChanged_.wait(lock, [&] { return written_ >= target; });
+    changed_.wait(lock, [&] { return written_ >= target; });
 }
 
 void LatestFileWriter::run() {
-    SetCurrentThreadName("net/filewrite");
     std::unique_lock lock(mutex_);
     while (pending_) {
         std::string contents = std::move(*pending_);
@@ -42,7 +38,8 @@ void LatestFileWriter::run() {
         write_(contents);
         lock.lock();
         written_ = covers;
-        writtenChanged_.notify_all();
+        changed_.notify_all();
     }
     running_ = false;
+    changed_.notify_all();  // under the lock: the writer may be destroyed right after
 }

@@ -15,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 class LatestFileWriter {
 public:
@@ -32,11 +31,10 @@ private:
     void run();
 
     const std::function<void(const std::string&)> write_;
-    std::mutex mutex_;  // protects the five fields below
-    std::condition_variable writtenChanged_;
+    std::mutex mutex_;  // protects the four fields below
+    std::condition_variable changed_;  // written_ grew, or the thread ended
     std::optional<std::string> pending_;
     uint64_t posted_ = 0;   // contents handed over so far
     uint64_t written_ = 0;  // of those, written (or replaced by newer ones that were)
-    bool running_ = false;  // the thread is writing; it ends when nothing is pending
-    std::thread thread_;
+    bool running_ = false;  // a (detached) thread is writing; it ends when nothing is pending
 };
