@@ -6,8 +6,8 @@
 // a thread of its own so that the next chunk need not wait for the disk.
 //
 // The platform holds the truth about what it stored: a crash between its acceptance and our
-// write leaves the task file one chunk behind, and a platform may refuse a chunk at any
-// offset but the one it expects. So before the first chunk of every start or resume, and
+// write leaves the task file behind it, and a platform may refuse a chunk at any offset but
+// the one it expects. So before the first chunk of every start or resume, and
 // whenever a chunk is refused, the task applies again for the same file; the answer's
 // "upsize" is where the platform stands, and sending continues from there.
 //
