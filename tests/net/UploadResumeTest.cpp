@@ -131,6 +131,9 @@ TEST_P(UploadResumeOffsets, KilledAtRandomMomentsAndRestartedFinishesByteIdentic
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     SCOPED_TRACE("random seed " + std::to_string(seed));
+    // A millisecond per chunk keeps a busy machine's test thread ahead of the uploader, so
+    // that the kills land all over the file rather than after its end.
+    server.setChunkDelayMs(1);
 
     int kills = 0;
     for (int run = 0; kills < kKills && run < 3 * kKills; ++run) {
