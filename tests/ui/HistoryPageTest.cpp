@@ -125,7 +125,7 @@ TEST_F(HistoryPageTest, RowsShowEachKindOfRecordAndItsTaskAfterARestart) {
     EXPECT_FALSE(Shown(generatedRow, "generateBtn"));
     EXPECT_EQ(Label(generatedRow, "editTip")->text(), "已生成");
     EXPECT_FALSE(Shown(generatedRow, "editBtn"));
-    EXPECT_EQ(Label(generatedRow, "fileNameLabel")->text(),
+    EXPECT_EQ(Label(generatedRow, "fileNameLabel")->toolTip(),  // the whole name, however long
               QString::fromStdString("录制文件名：" + generated->Name + ".mp4"));
 
     QWidget* storedRow = projects[2];

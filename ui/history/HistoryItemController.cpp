@@ -21,6 +21,7 @@ namespace {
 
 const QString kProductTitle = QStringLiteral("Quillcast");
 const QSize kCoverSize(156, 100);
+const int kNameWidth = 170;  // pixels a row's name may take beside a task in progress
 const char kMissingSourceImage[] = "file='main/nofile2.png'";
 
 // Colours of the status label and the state tip (ARGB).
@@ -45,6 +46,18 @@ StatusTexts StatusLabelFor(int status) {
 
 void SetTextColour(QLabel* label, const QColor& colour) {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+}
+
+// The status label's colours are dark; a light chip keeps them readable on the dark rows.
+void SetStatusColour(QLabel* label, const QColor& colour) {
+    label->setStyleSheet(QStringLiteral("color: %1; background: #E4E8ED; border-radius: 4px;")
+                             .arg(colour.name()));
+}
+
+// Long names end in "…" (the whole name is the tooltip), so the buttons keep their room.
+void SetElidedText(QLabel* label, const QString& text, int maxWidth) {
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, maxWidth));
+    label->setToolTip(text);
 }
 
 bool FileExists(const std::string& path) {
@@ -121,7 +134,7 @@ void HistoryItemController::bindItem(int index) {
     generationTask_ = nullptr;
     showCover();
     showStateTip();
-    fileNameLabel_->setText(QString::fromStdString(nameText()));
+    SetElidedText(fileNameLabel_, QString::fromStdString(nameText()), kNameWidth);
     timeLabel_->setText(QString::fromStdString(timeText()));
     nameContainer_->layout()->invalidate();
     showTasks();
@@ -195,7 +208,7 @@ void HistoryItemController::showTaskState(TaskKind kind, int status) {
     statusContainer_->show();
     const StatusTexts texts = StatusLabelFor(status);
     statusLabel_->setText(QString::fromUtf8(upload ? texts.upload : texts.generation));
-    SetTextColour(statusLabel_, status == kTaskFailed ? kFailedColour : kStatusColour);
+    SetStatusColour(statusLabel_, status == kTaskFailed ? kFailedColour : kStatusColour);
     if (status != kTaskFailed) statusLabel_->setToolTip(QString());
     // A task that never ran (or was cancelled while paused) waits to be started, as a
     // paused one waits to be woken.
