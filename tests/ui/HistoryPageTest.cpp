@@ -185,6 +185,11 @@ TEST_F(HistoryPageTest, AnUploadFromARowPausesResumesAndStoresTheSameBytes) {
     EXPECT_LT(paused, 100);
 
     Button(row, "resumeBtn")->click();
+    ASSERT_TRUE(WaitFor([&] { return Status(row) == "上传进度"; }));
+    // Leaving the page and coming back rebinds the rows; the upload goes on and is shown.
+    window->FindControl<QAbstractButton>("settingTab")->click();
+    window->FindControl<QAbstractButton>("editTab")->click();
+    ASSERT_EQ(Rows(*window, "recordListView").at(0), row);
     ASSERT_TRUE(WaitFor([&] { return Status(row) == "上传完成"; }, 60000));
     EXPECT_EQ(Label(row, "progressLabel")->text(), "100%");
     EXPECT_FALSE(Shown(row, "cancelBtn"));
