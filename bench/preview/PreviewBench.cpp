@@ -114,15 +114,16 @@ void BenchStillFrames(const std::string& home) {
     PrintSpread("move to picture drawn", latencies);
 }
 
-// "frame:N pts:... pts_time:T" followed by "key=value" lines, as ffmpeg's metadata filters print.
-std::vector<std::pair<double, double>> ReadMetadata(const std::string& path) {
+// "frame:N pts:P pts_time:T" followed by "key=value" lines, as ffmpeg's metadata filters print;
+// times are P / ticksPerSecond (the printed T is too coarse for wall-clock stamps).
+std::vector<std::pair<double, double>> ReadMetadata(const std::string& path, double ticksPerSecond) {
     std::vector<std::pair<double, double>> values;
     std::ifstream in(path);
     std::string line;
     double time = 0;
     while (std::getline(in, line)) {
-        const auto at = line.find("pts_time:");
-        if (at != std::string::npos) time = std::atof(line.c_str() + at + 9);
+        const auto at = line.find(" pts:");
+        if (at != std::string::npos) time = static_cast<double>(std::atoll(line.c_str() + at + 5)) / ticksPerSecond;
         const auto eq = line.find('=');
         if (line.rfind("lavfi.", 0) == 0 && eq != std::string::npos) {
             const std::string value = line.substr(eq + 1);
@@ -163,31 +164,38 @@ void BenchSync(const std::string& home) {
     const int w = view->width() / 2 * 2, h = view->height() / 2 * 2;
     const char* display = getenv("DISPLAY");
     const std::string videoLog = home + "/video.txt", audioLog = home + "/audio.txt";
-    // Both inputs stamp with the wall clock; -copyts keeps those stamps comparable.
-    const std::string videoPid = CaptureCommand("ffmpeg -v error -copyts -f x11grab -framerate 50 -video_size " + std::to_string(w) + "x" +
+    // Both inputs stamp with the wall clock; -copyts keeps those stamps comparable (and makes
+    // an output -t meaningless, hence the input's).
+    const std::string videoPid = CaptureCommand("ffmpeg -v error -copyts -f x11grab -framerate 50 -t 65 -video_size " + std::to_string(w) + "x" +
                std::to_string(h) + " -i " + std::string(display ? display : ":0") + "+" + std::to_string(origin.x()) +
-               "," + std::to_string(origin.y()) + " -t 65 -vf \"signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=" +
-               videoLog + "\" -f null - >/dev/null 2>&1 & echo $!");
-    const std::string audioPid = CaptureCommand("ffmpeg -v error -copyts -f pulse -i @DEFAULT_MONITOR@ -t 65 -af \"asetnsamples=n=220,astats="
+               "," + std::to_string(origin.y()) + " -vf \"signalstats,metadata=print:key=lavfi.signalstats.YAVG:file=" +
+               videoLog + "\" -f null - >" + home + "/video.err 2>&1 & echo $!");
+    const std::string audioPid = CaptureCommand("ffmpeg -v error -copyts -f pulse -sample_rate 48000 -t 65 -i @DEFAULT_MONITOR@ -af \"asetnsamples=n=220,astats="
                "metadata=1:reset=1,ametadata=print:key=lavfi.astats.Overall.RMS_level:file=" + audioLog +
-               "\" -f null - >/dev/null 2>&1 & echo $!");
+               "\" -f null - >" + home + "/audio.err 2>&1 & echo $!");
     WaitFor([&] { return false; }, 2000);
-    window->FindControl<QAbstractButton>("playBtn")->click();
-    WaitFor([&] { return window->FindControl<QAbstractButton>("playBtn")->isVisible(); }, 70000);
+    auto* play = window->FindControl<QAbstractButton>("playBtn");
+    const auto playStart = Clock::now();
+    play->click();
+    WaitFor([&] { return play->isVisible(); }, 70000);
+    printf("sync: played %.1f s\n", Ms(Clock::now() - playStart) / 1000);
     window->Close(0);
     // The two recorders stop when told (they would after 65 s): they flush their logs.
     for (const std::string& pid : {videoPid, audioPid})
         if (atoi(pid.c_str()) > 0) kill(atoi(pid.c_str()), SIGINT);
     WaitFor([&] { return !Alive(videoPid) && !Alive(audioPid); }, 5000);
 
-    const std::vector<double> flashes = Onsets(ReadMetadata(videoLog), 128);
-    const std::vector<double> beeps = Onsets(ReadMetadata(audioLog), -30);
+    const std::vector<double> flashes = Onsets(ReadMetadata(videoLog, 1e6), 128);
+    const std::vector<double> beeps = Onsets(ReadMetadata(audioLog, 48000), -30);
     std::vector<double> offsets;
     for (double flash : flashes) {
         auto nearest = std::min_element(beeps.begin(), beeps.end(),
                                         [&](double a, double b) { return std::fabs(a - flash) < std::fabs(b - flash); });
         if (nearest != beeps.end() && std::fabs(*nearest - flash) < 0.5) offsets.push_back((flash - *nearest) * 1000);
     }
+    if (flashes.empty() || beeps.empty())
+        printf("sync: recorder messages: %s / %s\n", CaptureCommand("cat " + home + "/video.err").c_str(),
+               CaptureCommand("cat " + home + "/audio.err").c_str());
     printf("sync: %zu flashes, %zu beeps recorded; offset of each flash to its beep (ms, + = picture late):\n ",
            flashes.size(), beeps.size());
     for (double o : offsets) printf(" %.0f", o);
