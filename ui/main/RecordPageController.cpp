@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "ui/CBaseWnd.h"
+#include "ui/record/CCameraRecordWnd.h"
 #include "ui/record/CPPTRecordWnd.h"
 #include "ui/record/CScreenRecordWnd.h"
 
@@ -17,6 +18,7 @@ bool RecordPageController::OnClick(TNotifyUI& msg) {
     std::unique_ptr<CBaseWnd> page;
     if (msg.pSender == screenRecordBtn_) page = std::make_unique<CScreenRecordWnd>();
     else if (msg.pSender == pptRecordBtn_) page = std::make_unique<CPPTRecordWnd>();
+    else if (msg.pSender == cameraRecordBtn_) page = std::make_unique<CCameraRecordWnd>();
     else return true;
     window()->ShowModalChild(page.get());
     return false;

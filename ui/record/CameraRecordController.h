@@ -1,0 +1,60 @@
+#pragma once
+// The camera page: a camera shown live and recorded with a microphone into an MP4 file,
+// with its own start, pause, resume and stop (no countdown, no control bar).
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "ui/BaseController.h"
+
+class CameraRecording;
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+class CameraRecordController : public BaseController {
+public:
+    explicit CameraRecordController(CBaseWnd* window);
+    ~CameraRecordController() override;
+
+    void Init() override;
+    bool OnClick(TNotifyUI& msg) override;
+    bool OnItemSelect(TNotifyUI& msg) override;
+    void OnTimer(int timerId) override;
+
+    bool recording() const { return recording_; }
+    bool cameraReady() const { return cameraReady_; }
+    bool audioReady() const { return audioReady_; }
+
+private:
+    void DeviceOpened(bool camera, bool opened);
+    void UpdateStart();
+    void Start();
+    void Pause();
+    void Resume();
+    void Stop();
+    void Close();
+    void Finished(const std::string& path, bool finished);
+    void SetEditing(bool editable);
+    void Warn(const QString& text, const QString& caption = QStringLiteral("Quillcast"));
+
+    QAbstractButton* closeBtn_;
+    QAbstractButton* startBtn_;
+    QAbstractButton* pauseBtn_;
+    QAbstractButton* resumeBtn_;
+    QAbstractButton* stopBtn_;
+    QAbstractButton* openDirBtn_;
+    QLineEdit* fileNameEdit_;
+    QLineEdit* savePathEdit_;
+    QComboBox* videoCombo_;
+    QComboBox* audioCombo_;
+    QLabel* timeLabel_;
+    bool cameraReady_ = false;
+    bool audioReady_ = false;
+    bool recording_ = false;  // between start and stop, paused or not
+    bool stopping_ = false;   // the file is being finished; the page closes when it is
+    // Cleared when the page goes; work the engine posts to the UI thread checks it.
+    std::shared_ptr<std::atomic<bool>> alive_;
+    std::unique_ptr<CameraRecording> engine_;
+};
