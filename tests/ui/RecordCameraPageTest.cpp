@@ -30,8 +30,8 @@ struct CameraPage : ::testing::Test {
         QC_REQUIRE_SOUND();
         DisplayApp();
         RegisterCaptureSource(kCamera, DeviceKind::Video,
-                              {"lavfi", "testsrc2=size=640x480:rate=25,realtime", {}});
-        RegisterCaptureSource(kBrokenCamera, DeviceKind::Video, {"lavfi", "nosuchsource", {}});
+                              LavfiSource("testsrc2=size=640x480:rate=25,realtime"));
+        RegisterCaptureSource(kBrokenCamera, DeviceKind::Video, LavfiSource("nosuchsource"));
         window = std::make_unique<CMainWnd>();
         ASSERT_TRUE(window->Create(nullptr, "Quillcast", WindowStyle::Frame, QRect(0, 0, 900, 700)));
         window->CenterWindow();

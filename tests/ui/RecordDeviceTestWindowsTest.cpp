@@ -80,7 +80,7 @@ TEST(RecordDeviceTests, CameraWindowShowsTheTestPatternCamera) {
     QC_REQUIRE_DISPLAY();
     DisplayApp();
     RegisterCaptureSource("Test Camera", DeviceKind::Video,
-                          {"lavfi", "testsrc2=size=640x480:rate=25,realtime", {}});
+                          LavfiSource("testsrc2=size=640x480:rate=25,realtime"));
     auto camera = std::make_unique<DShowReader>("Test Camera", true);
     ASSERT_TRUE(camera->open(true));
     CMainWnd owner;

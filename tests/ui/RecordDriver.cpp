@@ -57,6 +57,13 @@ bool TrayIconCenter(QPoint* center) {
     return false;
 }
 
+CaptureInput LavfiSource(const std::string& graph) {
+    CaptureInput input;
+    input.formatName = "lavfi";
+    input.url = graph;
+    return input;
+}
+
 std::string SineMicrophone() {
     std::vector<std::string> devices;
     ListCaptureDevices(devices, DeviceKind::Audio);

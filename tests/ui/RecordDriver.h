@@ -44,6 +44,10 @@ void PressKey(const std::string& key);
 // The icon's centre inside the real tray (Qt only knows it relative to the tray).
 bool TrayIconCenter(QPoint* center);
 
+// A capture source standing in for a camera: a lavfi graph.
+struct CaptureInput;
+CaptureInput LavfiSource(const std::string& graph);
+
 // The sine source of ./test.sh's PulseAudio, by its device name.
 std::string SineMicrophone();
 

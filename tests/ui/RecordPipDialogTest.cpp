@@ -26,7 +26,7 @@ TEST(RecordPipDialog, EditsAWorkingCopyPreviewsItAndHandsItBackOnOk) {
     QC_REQUIRE_DISPLAY();
     DisplayApp();
     const char camera[] = "Test Pattern Camera";
-    RegisterCaptureSource(camera, DeviceKind::Video, {"lavfi", "testsrc2=size=640x480:rate=25,realtime", {}});
+    RegisterCaptureSource(camera, DeviceKind::Video, LavfiSource("testsrc2=size=640x480:rate=25,realtime"));
     CMainWnd window;
     ASSERT_TRUE(window.Create(nullptr, "Quillcast", WindowStyle::Frame, QRect(0, 0, 900, 700)));
     window.CenterWindow();
