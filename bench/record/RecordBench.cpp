@@ -10,6 +10,8 @@
 // the file for crash safety costs. The microphone and the computer's sound mixed, next to
 // the ffmpeg command's amix:  scripts/test-env.sh build/bench/record/bench_record --mixed [seconds]
 // What a kill at a random moment loses:  scripts/test-env.sh build/bench/record/bench_record --kills [count]
+// The camera laid into the screen, next to ffmpeg's overlay:
+//   scripts/test-env.sh build/bench/record/bench_record --pip [seconds]
 // Wayland mode: the screen alone through the screen-cast portal while the pattern plays in
 // a Wayland window, with the same figures and CPU seconds per recorded minute:
 //   scripts/wayland-env.sh build/bench/record/bench_record --wayland [seconds]
@@ -206,6 +208,64 @@ int RecordMixedSound(int seconds, const std::string& microphone) {
     return 0;
 }
 
+// The screen with a 640x480 test-pattern camera laid into its bottom-right corner (a
+// quarter of the width) and the sine microphone, next to ffmpeg's overlay of the same.
+int RecordPictureInPicture(int seconds, const std::string& microphone) {
+    std::string dir = MakeBenchHome();
+    if (dir.empty()) return 1;
+    const char camera[] = "Bench Camera";
+    const std::string pattern = "testsrc2=size=640x480:rate=30,realtime";
+    CaptureInput input;
+    input.formatName = "lavfi";
+    input.url = pattern;
+    RegisterCaptureSource(camera, DeviceKind::Video, input);
+    pid_t mover = StartMovingPicture();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    const std::string ours = dir + "/pip.mp4";
+    double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    auto* recorder = new DSRecorder(ours, microphone, camera);
+    recorder->pipCorner = 2;
+    recorder->pipOffsetXPercent = 2;
+    recorder->pipOffsetYPercent = 2;
+    recorder->pipWidthPercent = 25;
+    if (!recorder->start()) {
+        fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
+        delete recorder;
+        return 1;
+    }
+    recorder->resume();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    recorder->stop();
+    DSRecorder::waitUntilAllFinished(60000);
+    Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+    UnregisterCaptureSource(camera, DeviceKind::Video);
+
+    const std::string theirs = dir + "/ffmpeg-pip.mp4";
+    double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
+    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" +
+                          std::string(getenv("DISPLAY")) + "' -thread_queue_size 512 -f lavfi -i '" +
+                          pattern + "' -thread_queue_size 512 -f pulse -i default -filter_complex "
+                          "'[1:v]scale=480:-2[cam];[0:v][cam]overlay=W-w-38:H-h-22[v]' -map '[v]' -map 2:a -t " +
+                          std::to_string(seconds) +
+                          " -c:v libx264 -preset ultrafast -profile:v baseline -tune zerolatency"
+                          " -crf 18 -g 120 -pix_fmt yuv420p -fps_mode passthrough"
+                          " -c:a aac -ar 44100 -ac 2 '" + theirs + "'";
+    if (system(command.c_str()) != 0) fprintf(stderr, "ffmpeg failed: %s\n", command.c_str());
+    Figures ffmpegFigures = Analyse(theirs, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+    if (mover > 0) kill(mover, SIGTERM);
+
+    printf("Screen 1920x1080 + 640x480 camera in the corner + sine microphone, %d s each\n", seconds);
+    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
+           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
+    Print("Quillcast", ourFigures);
+    Print("ffmpeg", ffmpegFigures);
+    if (ffmpegFigures.cpuSeconds > 0)
+        printf("CPU ratio Quillcast/ffmpeg: %.2f\n", ourFigures.cpuSeconds / ffmpegFigures.cpuSeconds);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
 // Seconds of pictures in a file, from ffprobe.
 double VideoSeconds(const std::string& path) {
     return atof(CaptureCommand("ffprobe -v error -select_streams v:0 -show_entries "
@@ -263,6 +323,13 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--kills") return MeasureKills(argc > 2 ? atoi(argv[2]) : 10);
     if (argc > 1 && std::string(argv[1]) == "--wayland")
         return RecordWaylandScreen(argc > 2 ? atoi(argv[2]) : 20);
+    if (argc > 1 && std::string(argv[1]) == "--pip") {
+        if (!getenv("DISPLAY") || SineMicrophone().empty()) {
+            fprintf(stderr, "needs the test desktop: run through scripts/test-env.sh\n");
+            return 1;
+        }
+        return RecordPictureInPicture(argc > 2 ? atoi(argv[2]) : 20, SineMicrophone());
+    }
     if (argc > 1 && std::string(argv[1]) == "--mixed") {
         if (!getenv("DISPLAY") || SineMicrophone().empty()) {
             fprintf(stderr, "needs the test desktop: run through scripts/test-env.sh\n");
