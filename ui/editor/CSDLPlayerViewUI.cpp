@@ -168,7 +168,14 @@ void CSDLPlayerViewUI::showFrame(AVFrame* frame) {
             return;
         }
         shown = Filter(*viewScaler_, frame);
-        if (shown && viewCaption_) shown = Filter(*viewCaption_, shown.get());
+        if (shown && viewCaption_) {
+            // The overlay pairs pictures by time: give it a steady clock of its own, since
+            // still frames jump back and forth and may come without any time.
+            const int64_t pts = shown->pts;
+            shown->pts = ++overlayClock_;
+            shown = Filter(*viewCaption_, shown.get());
+            if (shown) shown->pts = pts;
+        }
     }
     if (shown) present(shown.get());
 }
@@ -321,6 +328,7 @@ bool CSDLPlayerViewUI::buildOnce() {
         std::lock_guard lock(filterLock_);
         viewScaler_ = std::move(scaler);
         viewCaption_ = std::move(caption);
+        overlayClock_ = 0;
         builtGeneration_ = generation;
     }
     FramePtr again;

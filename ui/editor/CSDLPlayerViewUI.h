@@ -97,9 +97,10 @@ private:
     QSize layoutSize_;
     std::mutex frameLock_;    // protects currentFrame_
     FramePtr currentFrame_;
-    std::mutex filterLock_;   // protects viewScaler_, viewCaption_, rebuilding_, rebuildThread_
+    std::mutex filterLock_;   // protects viewScaler_, viewCaption_, overlayClock_, rebuilding_, rebuildThread_
     std::unique_ptr<VideoScaler> viewScaler_;
     std::unique_ptr<CaptionFilter> viewCaption_;
+    int64_t overlayClock_ = 0;  // timestamps of the pictures fed to viewCaption_
     bool rebuilding_ = false;
     std::thread rebuildThread_;
     std::mutex renderLock_;   // protects pendingFrame_ and drawPosted_
