@@ -142,7 +142,11 @@ TEST_F(ToolkitTest, ProgramControlsComeFromTheFactoryAndUnknownOnesArePlain) {
     EXPECT_NE(qobject_cast<CMyProgressUI*>(progress), nullptr);
     QWidget* player = parent.findChild<QWidget*>("videoPlayer");
     ASSERT_NE(player, nullptr);
-    EXPECT_STREQ(player->metaObject()->className(), "QWidget");
+    EXPECT_STREQ(player->metaObject()->className(), "CSDLPlayerViewUI");
+    QWidget* unknown = LoadSkinData("<ui version=\"4.0\"><widget class=\"QWidget\" name=\"r\"><widget "
+                                    "class=\"CNoSuchControlUI\" name=\"odd\"/></widget></ui>", &parent);
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_STREQ(unknown->findChild<QWidget*>("odd")->metaObject()->className(), "QWidget");
 
     QString error;
     EXPECT_EQ(LoadSkin("no_such_skin.xml", &parent, &error), nullptr);
