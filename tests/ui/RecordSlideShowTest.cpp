@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <signal.h>
 #include <thread>
 
@@ -98,9 +99,13 @@ TEST(RecordSlideShow, PresentationRunsFullScreenWhileTheScreenIsRecorded) {
     });
     WaitFor([&] { return done.load(); }, 55000);
     script.join();
-    if (!show.empty()) {
-        const int pid = atoi(CaptureShell("xdotool getwindowpid " + show).c_str());
-        if (pid > 0) kill(pid, SIGTERM);  // the office suite this test started
+    // The office suite this test started (found by the test's own presentation path); its
+    // full-screen window would cover later tests.
+    std::istringstream pids(CaptureShell("pgrep -f -- '--show " + presentation + "'"));
+    for (int pid; pids >> pid;) kill(pid, SIGTERM);
+    if (!WaitFor([] { return SlideShowWindow().empty(); }, 10000)) {
+        std::istringstream left(CaptureShell("pgrep -f -- '--show " + presentation + "'"));
+        for (int pid; left >> pid;) kill(pid, SIGKILL);
     }
     ASSERT_FALSE(messages.texts.empty());
     EXPECT_EQ(messages.texts[0], "请先选择PPT文件");

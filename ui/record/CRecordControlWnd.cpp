@@ -1,11 +1,10 @@
 #include "ui/record/CRecordControlWnd.h"
 
-#include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 #include "core/BroadcastCenter.h"
 #include "core/UiDispatcher.h"
+#include "ui/record/PrimaryScreen.h"
 #include "ui/record/RecordControlController.h"
 
 // Pause and resume switch the bar's button, whoever asked for them (F8, the tray menu).
@@ -49,8 +48,7 @@ void CRecordControlWnd::ShowPaused(bool paused) {
 
 void CRecordControlWnd::PutAway() {
     // Off every screen rather than hidden: the window stays the recording's modal handle.
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize(1920, 1080);
+    const QSize size = PrimaryScreenSize();
     move(size.width() * 2, size.height() * 2);
     putAway_ = true;
 }

@@ -1,12 +1,11 @@
 #include "ui/record/CScreenSelectTipWnd.h"
 
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 
 #include "record/AreaSelection.h"
 #include "ui/record/CScreenSelectWnd.h"
+#include "ui/record/PrimaryScreen.h"
 #include "ui/toolkit/TNotifyUI.h"
 
 CScreenSelectTipWnd::CScreenSelectTipWnd(CScreenSelectWnd* owner) : owner_(owner) {}
@@ -31,7 +30,7 @@ void CScreenSelectTipWnd::Update(int x, int y, int width, int height) {
         if (edits_[i]->text() != text) edits_[i]->setText(text);
     }
     updating_ = false;
-    const int screenHeight = QGuiApplication::primaryScreen()->size().height();
+    const int screenHeight = PrimaryScreenSize().height();
     const TipPosition at = PlaceSelectionTip(x, y, width, height, this->width(), this->height(),
                                              screenHeight);
     move(at.x, at.y);

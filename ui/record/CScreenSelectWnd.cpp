@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "ui/record/CScreenSelectTipWnd.h"
+#include "ui/record/PrimaryScreen.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ QRect ToQRect(const SelectionRect& area) {
 
 CScreenSelectWnd::CScreenSelectWnd(int x, int y, int width, int height)
     : area_{x, y, x + width, y + height} {
-    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QSize screen = PrimaryScreenSize();
     screenWidth_ = screen.width();
     screenHeight_ = screen.height();
 }

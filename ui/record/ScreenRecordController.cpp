@@ -2,10 +2,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 
 #include "core/BroadcastCenter.h"
 #include "media/CaptureDevices.h"
@@ -19,6 +17,7 @@
 #include "ui/DeviceCombo.h"
 #include "ui/record/CCameraSettingWnd.h"
 #include "ui/record/CScreenSelectWnd.h"
+#include "ui/record/PrimaryScreen.h"
 
 namespace {
 
@@ -79,7 +78,7 @@ void ScreenRecordController::SelectArea() {
     center.Send(HideWindows);
     const int width = SizeOr(widthEdit_, kDefaultAreaSize);
     const int height = SizeOr(heightEdit_, kDefaultAreaSize);
-    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const QSize screen = PrimaryScreenSize();
     const std::optional<AreaRect> chosen = CScreenSelectWnd::Select(
         (screen.width() - width) / 2, (screen.height() - height) / 2, width, height);
     if (chosen) {
