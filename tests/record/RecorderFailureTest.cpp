@@ -68,14 +68,14 @@ long ResidentMegabytes() {
     return 0;
 }
 
-// The X screen's size, changed for the life of the object.
+// The X screen's size, changed for the life of the object. A smaller frame switches the
+// test desktop's only output off; it is switched back on with the full size.
 class ScreenSize {
 public:
-    explicit ScreenSize(const char* size) { change(size); }
-    ~ScreenSize() { change("1920x1080"); }
-    static void change(const char* size) {
+    explicit ScreenSize(const char* size) {
         RunShell(std::string("xrandr --fb ") + size + " >/dev/null 2>&1");
     }
+    ~ScreenSize() { RunShell("xrandr --fb 1920x1080 --output screen --mode 1920x1080 >/dev/null 2>&1"); }
 };
 
 }  // namespace

@@ -18,7 +18,9 @@ TEST(RecordingSyncTest, BeepsStayWithTheirFlashesAcrossAPause) {
     recorder->cropHeight = 240;
     ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
     PlayClipOnDesktop(clip, TestDir() + "/player.log");
-    Sleep(1200);  // the player opens its window and its sound
+    // The player's window on the screen, and a moment for its sound to flow.
+    for (int i = 0; i < 50 && CaptureShell("xdotool search --name flashes.mkv").empty(); ++i) Sleep(100);
+    Sleep(500);
     recorder->resume();
     Sleep(3000);
     recorder->pause();
@@ -32,7 +34,8 @@ TEST(RecordingSyncTest, BeepsStayWithTheirFlashesAcrossAPause) {
     std::string listing;
     for (const SyncEvent& e : events)
         listing += std::to_string(e.flashSeconds) + "s: " + std::to_string(e.offsetMs()) + " ms\n";
-    ASSERT_GE(events.size(), 4u) << listing;
+    ASSERT_GE(events.size(), 4u) << listing << CaptureShell("cat '" + TestDir() + "/player.log'")
+                                 << ProbeField(path, "stream=duration");
     const SyncSummary summary = Summarize(events);
     // Loose bounds: the benchmark measures the figures; this catches a shifted stream.
     EXPECT_LT(std::fabs(summary.meanMs), 45) << listing;

@@ -1,5 +1,6 @@
 // The microphone and the computer's sound recorded together: summed sample by sample at
 // their own levels, bent only where the sum would clip.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -42,14 +43,14 @@ std::vector<float> DecodedSound(const std::string& path) {
     return samples;
 }
 
-// Level of one frequency in dB over samples [from, to): the mean power of 50 ms blocks
-// (Goertzel, Hann window), wide enough in frequency that a device's clock correction does not matter.
+// Level of one frequency in dB over samples [from, to): the median power of 50 ms blocks
+// (Goertzel, Hann window), wide enough in frequency that a device's clock correction does
+// not matter, and untouched by a moment where a source had not begun yet.
 double LevelDb(const std::vector<float>& samples, double frequency, size_t from, size_t to) {
     const size_t block = kRate / 20;
     const double coefficient = 2 * std::cos(2 * M_PI * frequency / kRate);
-    double total = 0;
-    int blocks = 0;
-    for (size_t start = from; start + block <= to; start += block, ++blocks) {
+    std::vector<double> powers;
+    for (size_t start = from; start + block <= to; start += block) {
         double s1 = 0, s2 = 0;
         for (size_t i = start; i < start + block; ++i) {
             // Hann-weighted, so that a loud tone elsewhere does not leak into this one.
@@ -58,20 +59,19 @@ double LevelDb(const std::vector<float>& samples, double frequency, size_t from,
             s2 = s1;
             s1 = s0;
         }
-        total += (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / static_cast<double>(block);
+        powers.push_back((s1 * s1 + s2 * s2 - coefficient * s1 * s2) / static_cast<double>(block));
     }
-    return 10 * std::log10(total / blocks + 1e-20);
+    std::nth_element(powers.begin(), powers.begin() + powers.size() / 2, powers.end());
+    return 10 * std::log10(powers[powers.size() / 2] + 1e-20);
 }
 
-// The loudest 10 ms of samples [from, to), as RMS.
-double LoudestRms(const std::vector<float>& samples, size_t from, size_t to) {
-    double loudest = 0;
-    for (size_t start = from; start + kRate / 100 <= to; start += kRate / 100) {
-        double sum = 0;
-        for (size_t i = start; i < start + kRate / 100; ++i) sum += samples[i] * samples[i];
-        loudest = std::max(loudest, std::sqrt(sum / (kRate / 100)));
-    }
-    return loudest;
+// The largest change from one sample to the next in [from, to): a click, a step in the
+// waveform, stands out there far above any tone.
+float SteepestStep(const std::vector<float>& samples, size_t from, size_t to) {
+    float steepest = 0;
+    for (size_t i = from; i < to; ++i)  // before the first sample the player is silent
+        steepest = std::max(steepest, std::fabs(samples[i] - (i > 0 ? samples[i - 1] : 0.0f)));
+    return steepest;
 }
 
 // Records 3 s of a 320x240 corner with the given sound devices while a 1 kHz tone plays
@@ -142,8 +142,10 @@ TEST(SoundMixTest, MicrophoneAndComputerSoundKeepTheirOwnLevels) {
     QC_REQUIRE_SOUND();
     // A microphone at a voice's level that delivers its sound evenly (the desktop's sine
     // source is at full scale and comes in bursts), so that what is measured is the mixing.
+    // Stamped with the wall clock as it is read, as a real device stamps its sound.
     RegisterCaptureSource("Voice", DeviceKind::Audio,
-                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.1,arealtime", {}});
+                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.1,arealtime",
+                           {{"use_wallclock_as_timestamps", "1"}}});
     const std::vector<float> mixed = RecordWithTone("mixed", "Voice", kSoundOutputDeviceName);
     const std::vector<float> microphone = RecordWithTone("mic", "Voice", "");
     const std::vector<float> system = RecordWithTone("system", kSoundOutputDeviceName, "");
@@ -156,9 +158,6 @@ TEST(SoundMixTest, MicrophoneAndComputerSoundKeepTheirOwnLevels) {
     // Each alone holds little of the other's tone: the levels above are really each source.
     EXPECT_LT(LevelDb(microphone, 1000, from, to), systemAlone - 12);
     EXPECT_LT(LevelDb(system, 440, from, to), micAlone - 12);
-    // No click: nothing at the start much louder than the steady sound. (The AAC encoder
-    // itself overshoots a tone starting from silence by up to a third in its first 60 ms,
-    // with the ffmpeg command as well.)
-    EXPECT_LE(LoudestRms(mixed, 0, from), LoudestRms(mixed, from, to) * 1.4);
-
+    // No click where the recording's sound begins: no step steeper than the tones' own.
+    EXPECT_LE(SteepestStep(mixed, 0, from), SteepestStep(mixed, from, to) * 2);
 }
