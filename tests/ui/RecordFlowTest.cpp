@@ -14,6 +14,7 @@
 #include "core/BroadcastCenter.h"
 #include "media/CaptureDevices.h"
 #include "store/DataStore.h"
+#include "store/ParamSetting.h"
 #include "store/RecordHistory.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/RecordDriver.h"
@@ -280,4 +281,30 @@ TEST_F(RecordFlow, ChecksBeforeTheStartKeepThePageOpen) {
     }
     EXPECT_EQ(window->recordState(), kRecordIdle);
     EXPECT_EQ(window->areaFrame(), nullptr) << "closing the page with an area drops its frame";
+}
+
+// The box that adds the computer's sound: shown where the sound output can be recorded (the
+// test desktop's speakers have a monitor), kept in the settings when clicked, checked again
+// when the page opens next.
+TEST_F(RecordFlow, SystemSoundBoxIsShownAndKeptInTheSettings) {
+    const std::string settings = DataStore::instance().paramSetting().filePath();
+    RunScript([&] {
+        for (bool expectChecked : {false, true}) {
+            ScreenRecordController* page = OpenScreenPage();
+            ASSERT_NE(page, nullptr);
+            CBaseWnd* wnd = page->window();
+            auto* box = OnUi([&] { return wnd->FindControl<QAbstractButton>("systemSoundCheck"); });
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(OnUi([&] { return box->isVisible(); }));
+            EXPECT_EQ(OnUi([&] { return box->isChecked(); }), expectChecked);
+            if (!expectChecked) {
+                // On its square: the box's row is wider than its text.
+                ClickAt(OnUi([&] { return box->mapToGlobal(QPoint(8, box->height() / 2)); }));
+                ASSERT_TRUE(Eventually([&] { return OnUi([&] { return box->isChecked(); }); }));
+            }
+            ClickControl(wnd, "closeBtn");
+            ASSERT_TRUE(Eventually([&] { return OnUi([&] { return !wnd->isVisible(); }); }));
+        }
+    });
+    EXPECT_TRUE(ParamSetting(settings).RecordSystemSound);
 }

@@ -43,7 +43,9 @@ void PPTRecordController::Start() {
         Warn("Couldn't start PowerPoint.");
         return;
     }
-    const std::string audio = AudioDeviceName();
+    const SoundDevices sound = ChosenSoundDevices();
     window()->Close(1);
-    BroadcastCenter::instance().Send(StartRecord, new DSRecorder(outputPath, audio, ""));
+    auto* recorder = new DSRecorder(outputPath, sound.first, "");
+    recorder->secondAudioDeviceName = sound.second;
+    BroadcastCenter::instance().Send(StartRecord, recorder);
 }

@@ -1,11 +1,16 @@
 #include "ui/record/RecordPageBase.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <vector>
+
 #include "media/CaptureDevices.h"
 #include "media/MediaHelpers.h"
+#include "platform/CaptureDevices.h"
 #include "record/RecordChecks.h"
 #include "store/DataStore.h"
 #include "store/ParamSetting.h"
@@ -22,13 +27,25 @@ RecordPageBase::RecordPageBase(CBaseWnd* window, std::string namePrefix)
       fileNameEdit_(TakeControl<QLineEdit>("fileNameEdit")),
       savePathEdit_(TakeControl<QLineEdit>("savePathEdit")),
       openDirBtn_(TakeControl<QAbstractButton>("openDirBtn")),
-      testBtn_(TakeControl<QAbstractButton>("testBtn")) {}
+      testBtn_(TakeControl<QAbstractButton>("testBtn")),
+      systemSoundCheck_(FindControl<QCheckBox>("systemSoundCheck")) {}
 
 void RecordPageBase::Init() {
     const ParamSetting& settings = DataStore::instance().paramSetting();
     fileNameEdit_->setText(QString::fromStdString(MakeTimestampName(namePrefix_)));
     savePathEdit_->setText(QString::fromStdString(settings.RecordDir));
     FillDeviceCombo(audioCombo_, settings.DefaultAudioDevice, DeviceKind::Audio);
+    if (!systemSoundCheck_) return;
+    std::vector<std::string> devices;
+    ListCaptureDevices(devices, DeviceKind::Audio);
+    const bool available = std::find(devices.begin(), devices.end(), kSoundOutputDeviceName) != devices.end();
+    systemSoundCheck_->setVisible(available);
+    systemSoundCheck_->setChecked(settings.RecordSystemSound);
+    QObject::connect(systemSoundCheck_, &QCheckBox::toggled, [](bool checked) {
+        ParamSetting& param = DataStore::instance().paramSetting();
+        param.RecordSystemSound = checked;
+        param.Save();
+    });
 }
 
 bool RecordPageBase::OnClick(TNotifyUI& msg) {
@@ -51,8 +68,11 @@ bool RecordPageBase::CheckOutput(std::string* outputPath) {
     return false;
 }
 
-std::string RecordPageBase::AudioDeviceName() const {
-    return ToDeviceName(audioCombo_->currentText().toStdString());
+SoundDevices RecordPageBase::ChosenSoundDevices() const {
+    const bool withSystemSound =
+        systemSoundCheck_ && !systemSoundCheck_->isHidden() && systemSoundCheck_->isChecked();
+    return ChooseSoundDevices(ToDeviceName(audioCombo_->currentText().toStdString()),
+                              withSystemSound, kSoundOutputDeviceName);
 }
 
 void RecordPageBase::Warn(const std::string& text) const {

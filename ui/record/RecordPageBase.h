@@ -4,9 +4,11 @@
 // of the output before a start.
 #include <string>
 
+#include "record/SoundChoice.h"
 #include "ui/BaseController.h"
 
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -21,8 +23,9 @@ public:
 protected:
     // Shows the first failing check's message; on success *outputPath is the file to record.
     bool CheckOutput(std::string* outputPath);
-    // The chosen microphone's device name, empty for none.
-    std::string AudioDeviceName() const;
+    // The sound devices to record: the chosen microphone, and the computer's sound when
+    // the page's box asks for it.
+    SoundDevices ChosenSoundDevices() const;
     // A message box over the page, captioned with the program's title.
     void Warn(const std::string& text) const;
 
@@ -35,4 +38,7 @@ private:
     QLineEdit* savePathEdit_;
     QAbstractButton* openDirBtn_;
     QAbstractButton* testBtn_;
+    // "同时录制系统声音", shown only where the computer's sound can be recorded; its state
+    // is kept in the settings.
+    QCheckBox* systemSoundCheck_;
 };

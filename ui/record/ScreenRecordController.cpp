@@ -130,13 +130,16 @@ void ScreenRecordController::Start() {
         Warn(kCameraBusy);
         return;
     }
-    const std::string audio = AudioDeviceName();
-    if (!audio.empty() && !TestCaptureDevice(audio, DeviceKind::Audio)) {
-        Warn(kMicrophoneBusy);
-        return;
+    const SoundDevices sound = ChosenSoundDevices();
+    for (const std::string& device : {sound.first, sound.second}) {
+        if (!device.empty() && !TestCaptureDevice(device, DeviceKind::Audio)) {
+            Warn(kMicrophoneBusy);
+            return;
+        }
     }
     window()->Close(1);
-    auto* recorder = new DSRecorder(outputPath, audio, camera);
+    auto* recorder = new DSRecorder(outputPath, sound.first, camera);
+    recorder->secondAudioDeviceName = sound.second;
     if (part && area_) {
         recorder->cropX = area_->left;
         recorder->cropY = area_->top;
