@@ -7,7 +7,7 @@
 
 #include "tests/support/TestEnv.h"
 #include "tests/ui/UiTestApp.h"
-#include "ui/CMainWnd.h"
+#include "ui/main/CMainWnd.h"
 #include "ui/toolkit/MenuWnd.h"
 
 namespace {
