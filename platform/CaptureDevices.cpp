@@ -187,16 +187,21 @@ bool FindVideoInput(const std::string& deviceName, const std::string& settingDir
     return true;
 }
 
+// Left to itself the sound server hands a recording stream its sound in blocks of about
+// two seconds: every stop would wait that long for the last block, and sound would reach
+// the recorder seconds after it was heard. Blocks of 20 ms (48 kHz stereo, 16 bit).
+const std::vector<std::pair<std::string, std::string>> kSoundServerOptions = {{"fragment_size", "3840"}};
+
 bool FindAudioInput(const std::string& deviceName, CaptureInput* input) {
     DeviceListing sources = ListSources("pulse");
     if (deviceName == kSoundOutputDeviceName) {
         if (!DefaultSinkHasMonitor(sources)) return false;
-        *input = {"pulse", "@DEFAULT_MONITOR@", {}, nullptr, {}};
+        *input = {"pulse", "@DEFAULT_MONITOR@", kSoundServerOptions, nullptr, {}};
         return true;
     }
     std::string source;
     if (!FindByDescription(Microphones(sources), deviceName, &source)) return false;
-    *input = {"pulse", source, {}, nullptr, {}};
+    *input = {"pulse", source, kSoundServerOptions, nullptr, {}};
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -32,6 +33,8 @@
 #include <vector>
 
 #include "bench/support/BenchSupport.h"
+#include "core/BroadcastCenter.h"
+#include "core/BroadcastReceiver.h"
 #include "media/CaptureDevices.h"
 #include "record/DSRecorder.h"
 #include "record/RecordingRecovery.h"
@@ -143,9 +146,28 @@ int RecordWaylandScreen(int seconds) {
     return 0;
 }
 
+// When the recording history last announced a new recording.
+class ListedClock : public BroadcastReceiver {
+public:
+    ListedClock() { BroadcastCenter::instance().Register(this, RecordHistoryChanged); }
+    ~ListedClock() override { BroadcastCenter::instance().Unregister(this); }
+    void OnReceive(BroadcastFilter, void*) override { listedAt_ = std::chrono::steady_clock::now(); }
+    double secondsSince(std::chrono::steady_clock::time_point start) const {
+        return std::chrono::duration<double>(listedAt_.load() - start).count();
+    }
+
+private:
+    std::atomic<std::chrono::steady_clock::time_point> listedAt_{};
+};
+
+struct StopTimes {
+    double listedSeconds;    // until the file is finished and in the record history
+    double finishedSeconds;  // until every device is closed and the recorder gone
+};
+
 // What crash safety costs: the bytes fragmenting adds (against the same packets in one
 // plain MP4) and how long a stop takes, sound's short wait included.
-void PrintFragmentCost(const std::string& path, double spanSeconds, double stopSeconds) {
+void PrintFragmentCost(const std::string& path, double spanSeconds, const StopTimes& stop) {
     const std::string plain = path + ".plain.mp4";
     if (!RunCommand("ffmpeg -nostdin -v error -y -i '" + path + "' -c copy '" + plain + "'") ||
         spanSeconds <= 0)
@@ -154,7 +176,8 @@ void PrintFragmentCost(const std::string& path, double spanSeconds, double stopS
     const double extra = fragmented - static_cast<double>(std::filesystem::file_size(plain));
     printf("Fragmenting: %.0f extra bytes per recorded minute (%.2f%% of the file)\n",
            extra * 60 / spanSeconds, 100 * extra / fragmented);
-    printf("Stop (from stop() until the file is finished and listed): %.2f s\n", stopSeconds);
+    printf("Stop: file finished and listed after %.2f s, every device closed after %.2f s\n",
+           stop.listedSeconds, stop.finishedSeconds);
 }
 
 // The microphone and the computer's sound mixed, next to the ffmpeg command mixing the
@@ -364,11 +387,12 @@ int main(int argc, char** argv) {
     }
     recorder->resume();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    ListedClock listed;
     const auto stopStart = std::chrono::steady_clock::now();
     recorder->stop();
     DSRecorder::waitUntilAllFinished(60000);
-    const double stopSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - stopStart).count();
+    const StopTimes stopTimes{listed.secondsSince(stopStart),
+                              std::chrono::duration<double>(std::chrono::steady_clock::now() - stopStart).count()};
     Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
 
     const std::string theirs = dir + "/ffmpeg.mp4";
@@ -397,7 +421,7 @@ int main(int argc, char** argv) {
                (ourFigures.cpuSeconds / ourFigures.frames) /
                    (ffmpegFigures.cpuSeconds / ffmpegFigures.frames));
     }
-    PrintFragmentCost(ours, ourFigures.spanSeconds, stopSeconds);
+    PrintFragmentCost(ours, ourFigures.spanSeconds, stopTimes);
     std::filesystem::remove_all(dir);
     return 0;
 }
