@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/SessionType.h"
 #include "core/BroadcastCenter.h"
 #include "core/UiDispatcher.h"
 #include "core/EngineFailure.h"
@@ -230,8 +231,9 @@ void CMainWnd::OnStartRecord(DSRecorder* recorder) {
     });
     cycle_.BeginCountdown();
     ShowCountdown(RecordStarted);
-    // Without a tray the bar is the only way back to the recording.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) ShowControlBar();
+    // Without a tray the bar is the only way back to the recording; on Wayland it stands
+    // in for F8/F10, which the program cannot grab there.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || IsWaylandSession()) ShowControlBar();
 }
 
 void CMainWnd::OnRecordStarted() {

@@ -7,12 +7,15 @@
 #include "ui/record/CCameraRecordWnd.h"
 #include "ui/record/CPPTRecordWnd.h"
 #include "ui/record/CScreenRecordWnd.h"
+#include "ui/record/KeyHint.h"
 
 RecordPageController::RecordPageController(CBaseWnd* window)
     : BaseController(window),
       screenRecordBtn_(TakeControl<QAbstractButton>("screenRecordBtn")),
       pptRecordBtn_(TakeControl<QAbstractButton>("pptRecordBtn")),
-      cameraRecordBtn_(TakeControl<QAbstractButton>("cameraRecordBtn")) {}
+      cameraRecordBtn_(TakeControl<QAbstractButton>("cameraRecordBtn")) {
+    AdaptKeyHints(window);
+}
 
 bool RecordPageController::OnClick(TNotifyUI& msg) {
     std::unique_ptr<CBaseWnd> page;

@@ -16,6 +16,7 @@
 #include "store/ParamSetting.h"
 #include "ui/DeviceCombo.h"
 #include "ui/FileDialogs.h"
+#include "ui/record/KeyHint.h"
 #include "ui/record/TestMicrophone.h"
 #include "ui/toolkit/MessageBox.h"
 
@@ -35,6 +36,7 @@ void RecordPageBase::Init() {
     fileNameEdit_->setText(QString::fromStdString(MakeTimestampName(namePrefix_)));
     savePathEdit_->setText(QString::fromStdString(settings.RecordDir));
     FillDeviceCombo(audioCombo_, settings.DefaultAudioDevice, DeviceKind::Audio);
+    AdaptKeyHints(window());
     if (!systemSoundCheck_) return;
     std::vector<std::string> devices;
     ListCaptureDevices(devices, DeviceKind::Audio);
