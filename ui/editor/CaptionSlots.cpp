@@ -3,17 +3,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "ui/DecimalText.h"
 #include "ui/toolkit/MessageBox.h"
-
-namespace {
-
-int DecimalOf(const QString& text) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
-}  // namespace
 
 void CaptionSlots::reload(const CaptionSetting& stored) {
     items_ = stored.Items;
@@ -59,9 +50,9 @@ void CaptionSlots::clear(int slot) {
 
 void CaptionSlots::setPosition(int corner) { items_[edited_].Position = corner; }
 
-void CaptionSlots::setLeftRightPadding(const QString& text) { items_[edited_].LeftRightPadding = DecimalOf(text); }
+void CaptionSlots::setLeftRightPadding(const QString& text) { items_[edited_].LeftRightPadding = DecimalValue(text); }
 
-void CaptionSlots::setTopBottomPadding(const QString& text) { items_[edited_].TopBottomPadding = DecimalOf(text); }
+void CaptionSlots::setTopBottomPadding(const QString& text) { items_[edited_].TopBottomPadding = DecimalValue(text); }
 
 int CaptionSlots::setWidthRatio(int percent) {
     items_[edited_].WidthRadio = std::clamp(percent, kMinWidthRatio, kMaxWidthRatio);

@@ -10,7 +10,7 @@
 #include "store/DataStore.h"
 #include "store/PipSetting.h"
 #include "ui/record/CPipPreviewWnd.h"
-#include "ui/settings/PaddingText.h"
+#include "ui/DecimalText.h"
 #include "ui/toolkit/MessageBox.h"
 
 PipSettingController::PipSettingController(CBaseWnd* window)

@@ -1,5 +1,5 @@
 #pragma once
-// The settings pages keep paddings and ratios as whole percent, typed into edits.
+// Paddings and ratios are whole percent, typed into edits (settings pages, logo panes).
 #include <QString>
 
 // The decimal value of an edit's text; text that is no number gives 0.
