@@ -54,11 +54,16 @@ EditInfo ThreeLanes() {
 }
 
 struct EditorWindowTest : ::testing::Test {
-    void SetUp() override { OffscreenApp(); }
+    void SetUp() override {
+        OffscreenApp();
+        dispatcher = std::make_unique<PostingUiDispatcher>();
+    }
     void TearDown() override {
         if (CMediaEditorWnd* open = CMediaEditorWnd::Current()) open->Close(0);
         Pump(50);
+        dispatcher.reset();
     }
+    std::unique_ptr<PostingUiDispatcher> dispatcher;
     CMediaEditorWnd* Open(const EditInfo& info) {
         project = DataStore::instance().editHistory().New(info);
         CMediaEditorWnd* window = OpenMediaEditor(project);

@@ -49,7 +49,12 @@ void WriteText(const std::string& path, const std::string& text) { std::ofstream
 int Percent(QWidget* row) { return Label(row, "progressLabel")->text().chopped(1).toInt(); }
 
 struct HistoryPageTest : ::testing::Test {
-    void SetUp() override { OffscreenApp(); }
+    void SetUp() override {
+        OffscreenApp();
+        dispatcher = std::make_unique<PostingUiDispatcher>();
+    }
+    void TearDown() override { dispatcher.reset(); }
+    std::unique_ptr<PostingUiDispatcher> dispatcher;
 
     void LogIn() {
         server.addAccount("teacher@school.edu", "chalk-42", 7, "王老师");

@@ -73,7 +73,12 @@ QString PreviewImage(QAbstractButton* button) {
 std::string SettingFile(const char* name) { return GetSettingDir() + "/" + name; }
 
 struct SettingPagesTest : ::testing::Test {
-    void SetUp() override { OffscreenApp(); }
+    void SetUp() override {
+        OffscreenApp();
+        dispatcher = std::make_unique<PostingUiDispatcher>();
+    }
+    void TearDown() override { dispatcher.reset(); }
+    std::unique_ptr<PostingUiDispatcher> dispatcher;
 };
 
 }  // namespace

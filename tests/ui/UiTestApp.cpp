@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <memory>
+#include <thread>
+
+#include "core/UiDispatcher.h"
 
 #include "ui/DesktopApp.h"
 #include "ui/toolkit/SkinStyle.h"
@@ -59,3 +63,14 @@ MessageRecorder::MessageRecorder(int answer) : answer(answer) {
 }
 
 MessageRecorder::~MessageRecorder() { SetMessageHook(nullptr); }
+
+PostingUiDispatcher::PostingUiDispatcher() {
+    UiDispatcher::instance().install(
+        [](std::function<void()> function) {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, std::move(function), Qt::QueuedConnection);
+        },
+        std::this_thread::get_id(), [](void*) { return true; });
+}
+
+PostingUiDispatcher::~PostingUiDispatcher() { UiDispatcher::instance().uninstall(); }

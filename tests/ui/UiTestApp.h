@@ -20,6 +20,18 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the event loop for a while (lets posted work and timers run).
 void Pump(int ms = 50);
 
+// While alive, work that other threads hand to the UI thread (RunOnUiThread) is posted to
+// the event loop, as the main window arranges it in the program; for tests that run pages
+// without the main window, whose background work (covers, thumbnails) must not touch
+// widgets from its own thread.
+class PostingUiDispatcher {
+public:
+    PostingUiDispatcher();
+    ~PostingUiDispatcher();
+    PostingUiDispatcher(const PostingUiDispatcher&) = delete;
+    PostingUiDispatcher& operator=(const PostingUiDispatcher&) = delete;
+};
+
 // While alive, message boxes are answered with `answer` and recorded instead of shown.
 class MessageRecorder {
 public:
