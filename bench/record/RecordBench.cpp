@@ -99,6 +99,25 @@ void Print(const char* name, const Figures& f) {
            f.frames ? f.cpuSeconds * 1000 / f.frames : 0.0);
 }
 
+void PrintHeader() {
+    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
+           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
+}
+
+// The ffmpeg command recording the screen (input 0) and the given further inputs and
+// filters for `seconds`, encoded as the recorder encodes; its figures and CPU seconds.
+Figures RecordWithFfmpeg(const std::string& moreInputs, int seconds, const std::string& path) {
+    double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
+    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" +
+                          std::string(getenv("DISPLAY")) + "' " + moreInputs + " -t " +
+                          std::to_string(seconds) +
+                          " -c:v libx264 -preset ultrafast -profile:v baseline -tune zerolatency"
+                          " -crf 18 -g 120 -pix_fmt yuv420p -fps_mode passthrough"
+                          " -c:a aac -ar 44100 -ac 2 '" + path + "'";
+    if (system(command.c_str()) != 0) fprintf(stderr, "ffmpeg failed: %s\n", command.c_str());
+    return Analyse(path, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+}
+
 // A test pattern playing in a window, so that the screen changes every frame.
 pid_t StartMovingPicture() {
     std::string pid = CaptureCommand("ffplay -loglevel quiet -an -noborder -left 300 -top 200 -f lavfi "
@@ -138,8 +157,7 @@ int RecordWaylandScreen(int seconds) {
     if (atoi(pid.c_str()) > 0) kill(atoi(pid.c_str()), SIGTERM);
 
     printf("Wayland screen through the screen-cast portal, %d s\n", seconds);
-    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
-           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
+    PrintHeader();
     Print("Quillcast", figures);
     PrintPerMinute(figures);
     std::filesystem::remove_all(dir);
@@ -205,24 +223,15 @@ int RecordMixedSound(int seconds, const std::string& microphone) {
     DSRecorder::waitUntilAllFinished(60000);
     Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
 
-    const std::string theirs = dir + "/ffmpeg-amix.mp4";
-    double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
-    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" +
-                          std::string(getenv("DISPLAY")) +
-                          "' -thread_queue_size 512 -f pulse -i default -thread_queue_size 512 -f pulse"
-                          " -i @DEFAULT_MONITOR@ -filter_complex '[1:a][2:a]amix=inputs=2:normalize=0[a]'"
-                          " -map 0:v -map '[a]' -t " + std::to_string(seconds) +
-                          " -c:v libx264 -preset ultrafast -profile:v baseline -tune zerolatency"
-                          " -crf 18 -g 120 -pix_fmt yuv420p -fps_mode passthrough"
-                          " -c:a aac -ar 44100 -ac 2 '" + theirs + "'";
-    if (system(command.c_str()) != 0) fprintf(stderr, "ffmpeg failed: %s\n", command.c_str());
-    Figures ffmpegFigures = Analyse(theirs, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+    Figures ffmpegFigures = RecordWithFfmpeg(
+        "-thread_queue_size 512 -f pulse -i default -thread_queue_size 512 -f pulse -i @DEFAULT_MONITOR@"
+        " -filter_complex '[1:a][2:a]amix=inputs=2:normalize=0[a]' -map 0:v -map '[a]'",
+        seconds, dir + "/ffmpeg-amix.mp4");
     if (mover > 0) kill(mover, SIGTERM);
     RunCommand("pkill -f 'sine=frequency=1000:duration' >/dev/null 2>&1");
 
     printf("Screen 1920x1080 + sine microphone + computer's sound mixed, %d s each\n", seconds);
-    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
-           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
+    PrintHeader();
     Print("Quillcast", ourFigures);
     Print("ffmpeg", ffmpegFigures);
     if (ffmpegFigures.cpuSeconds > 0)
@@ -264,23 +273,15 @@ int RecordPictureInPicture(int seconds, const std::string& microphone) {
     Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
     UnregisterCaptureSource(camera, DeviceKind::Video);
 
-    const std::string theirs = dir + "/ffmpeg-pip.mp4";
-    double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
-    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" +
-                          std::string(getenv("DISPLAY")) + "' -thread_queue_size 512 -f lavfi -i '" +
-                          pattern + "' -thread_queue_size 512 -f pulse -i default -filter_complex "
-                          "'[1:v]scale=480:-2[cam];[0:v][cam]overlay=W-w-38:H-h-22[v]' -map '[v]' -map 2:a -t " +
-                          std::to_string(seconds) +
-                          " -c:v libx264 -preset ultrafast -profile:v baseline -tune zerolatency"
-                          " -crf 18 -g 120 -pix_fmt yuv420p -fps_mode passthrough"
-                          " -c:a aac -ar 44100 -ac 2 '" + theirs + "'";
-    if (system(command.c_str()) != 0) fprintf(stderr, "ffmpeg failed: %s\n", command.c_str());
-    Figures ffmpegFigures = Analyse(theirs, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+    Figures ffmpegFigures = RecordWithFfmpeg(
+        "-thread_queue_size 512 -f lavfi -i '" + pattern +
+            "' -thread_queue_size 512 -f pulse -i default -filter_complex "
+            "'[1:v]scale=480:-2[cam];[0:v][cam]overlay=W-w-38:H-h-22[v]' -map '[v]' -map 2:a",
+        seconds, dir + "/ffmpeg-pip.mp4");
     if (mover > 0) kill(mover, SIGTERM);
 
     printf("Screen 1920x1080 + 640x480 camera in the corner + sine microphone, %d s each\n", seconds);
-    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
-           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
+    PrintHeader();
     Print("Quillcast", ourFigures);
     Print("ffmpeg", ffmpegFigures);
     if (ffmpegFigures.cpuSeconds > 0)
@@ -395,23 +396,13 @@ int main(int argc, char** argv) {
                               std::chrono::duration<double>(std::chrono::steady_clock::now() - stopStart).count()};
     Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
 
-    const std::string theirs = dir + "/ffmpeg.mp4";
-    double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
-    std::string command = "ffmpeg -nostdin -v error -y -thread_queue_size 512 -f x11grab -i '" +
-                          std::string(getenv("DISPLAY")) +
-                          "' -thread_queue_size 512 -f pulse -i default -t " +
-                          std::to_string(seconds) +
-                          " -c:v libx264 -preset ultrafast -profile:v baseline -tune zerolatency"
-                          " -crf 18 -g 120 -pix_fmt yuv420p -fps_mode passthrough"
-                          " -c:a aac -ar 44100 -ac 2 '" + theirs + "'";
-    if (system(command.c_str()) != 0) fprintf(stderr, "ffmpeg failed: %s\n", command.c_str());
-    Figures ffmpegFigures = Analyse(theirs, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
+    Figures ffmpegFigures =
+        RecordWithFfmpeg("-thread_queue_size 512 -f pulse -i default", seconds, dir + "/ffmpeg.mp4");
 
     if (mover > 0) kill(mover, SIGTERM);
 
     printf("Screen 1920x1080 + sine microphone, %d s each\n", seconds);
-    printf("%-10s %7s %7s %9s %8s %11s %11s %7s %12s\n", "", "frames", "span s", "frames/s",
-           "missing", "duplicated", "max gap ms", "CPU s", "CPU ms/frame");
+    PrintHeader();
     Print("Quillcast", ourFigures);
     Print("ffmpeg", ffmpegFigures);
     PrintPerMinute(ourFigures);
