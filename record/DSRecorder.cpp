@@ -284,20 +284,20 @@ void DSRecorder::startThreads() {
     if (soundSources > 0) sound = std::make_unique<RecordingSound>(kWriterAudio, soundSources);
     looper = new Looper([this](Message& message) { handleMessage(message); }, "rec/looper");
     looper->start();
-    if (DSRecorderListener* screen = startCapturer(screenCapturer.get(), kScreenFrame, std::move(screenFilter)))
+    if (DSRecorderListener* screen = listenTo(screenCapturer.get(), kScreenFrame, std::move(screenFilter)))
         screen->setPictures(screenFormat, [this](const VideoParams& input) { return makeScreenFilter(input); },
                             &screenBudget);
-    if (DSRecorderListener* camera = startCapturer(cameraCapturer.get(), kCameraFrame, std::move(cameraScaler)))
+    if (DSRecorderListener* camera = listenTo(cameraCapturer.get(), kCameraFrame, std::move(cameraScaler)))
         camera->setPictures(cameraFormat, nullptr, &cameraBudget);
-    startCapturer(audioCapturer.get(), kAudioFrame, std::move(audioResampler));
-    startCapturer(secondAudioCapturer.get(), kSecondAudioFrame, std::move(secondAudioResampler));
+    listenTo(audioCapturer.get(), kAudioFrame, std::move(audioResampler));
+    listenTo(secondAudioCapturer.get(), kSecondAudioFrame, std::move(secondAudioResampler));
     for (FrameCapturer* capturer : {screenCapturer.get(), cameraCapturer.get(), audioCapturer.get(),
                                     secondAudioCapturer.get()})
         if (capturer) capturer->execute(1);
 }
 
 // Registers the device's listener, which takes the filter over; the capturer starts later.
-DSRecorderListener* DSRecorder::startCapturer(FrameCapturer* capturer, int what,
+DSRecorderListener* DSRecorder::listenTo(FrameCapturer* capturer, int what,
                                               std::unique_ptr<FFmpegFilter> filter) {
     if (!capturer) return nullptr;
     listeners[what] = std::make_unique<DSRecorderListener>(

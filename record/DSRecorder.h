@@ -104,7 +104,7 @@ private:
     bool openFile();
     void abandonStart();
     void startThreads();
-    DSRecorderListener* startCapturer(FrameCapturer* capturer, int what,
+    DSRecorderListener* listenTo(FrameCapturer* capturer, int what,
                                       std::unique_ptr<FFmpegFilter> filter);
     void stopCapturers();
     void stopCapturer(FrameCapturer* capturer, int what);
