@@ -298,7 +298,7 @@ void DSRecorder::startThreads() {
 
 // Registers the device's listener, which takes the filter over; the capturer starts later.
 DSRecorderListener* DSRecorder::listenTo(FrameCapturer* capturer, int what,
-                                              std::unique_ptr<FFmpegFilter> filter) {
+                                         std::unique_ptr<FFmpegFilter> filter) {
     if (!capturer) return nullptr;
     listeners[what] = std::make_unique<DSRecorderListener>(
         looper, what, std::move(filter), [this] { capturerStopped(); },

@@ -105,7 +105,7 @@ private:
     void abandonStart();
     void startThreads();
     DSRecorderListener* listenTo(FrameCapturer* capturer, int what,
-                                      std::unique_ptr<FFmpegFilter> filter);
+                                 std::unique_ptr<FFmpegFilter> filter);
     void stopCapturers();
     void stopCapturer(FrameCapturer* capturer, int what);
     void capturerStopped();
