@@ -5,3 +5,4 @@ extern "C" {
 }
 
 int64_t RecordingClockMs() { return av_gettime() / 1000; }
+int64_t RecordingClockUs() { return av_gettime(); }

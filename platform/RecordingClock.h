@@ -8,3 +8,5 @@
 // monotonic: a clock step during a recording shifts it; elapsed times shown to the user
 // may use a monotonic clock instead. Any thread.
 int64_t RecordingClockMs();
+// The same clock in microseconds.
+int64_t RecordingClockUs();

@@ -1,13 +1,19 @@
 #include "record/CameraRecording.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 #include "core/Looper.h"
+#include "core/UiDispatcher.h"
 #include "media/AudioResampler.h"
 #include "media/DShowReader.h"
 #include "media/Mp4Writer.h"
 #include "media/VideoScaler.h"
+#include "platform/RecordingClock.h"
+#include "record/RecordingRecovery.h"
+#include "record/RecordingSound.h"
+#include "store/RecordingJournal.h"
 
 namespace {
 
@@ -19,39 +25,53 @@ enum LaneMessage {
 
 constexpr AudioParams kRecordedSound{2, 44100, AV_SAMPLE_FMT_FLTP};
 constexpr int kAudioBitRate = 44100;
-constexpr int64_t kPictureGapMs = 40;  // between the last picture before a pause and the next
+constexpr AVRational kMicrosecond{1, 1000000};
+constexpr AVRational kFallbackFrameRate{30, 1};
+// Sound reaches the recording thread some tens of milliseconds after it was captured; a
+// stop waits this long before finishing so that the sound captured before it is in the file.
+constexpr auto kLateSoundWait = std::chrono::milliseconds(250);
+
+const char* const kLaneThreadNames[] = {"rec/camera", "rec/mic", "rec/syssound"};
 
 }  // namespace
 
 struct CameraRecording::Lane {
-    bool video = true;
+    Device device = kCamera;
+    bool video() const { return device == kCamera; }
     Looper* looper = nullptr;  // deletes itself when its loop ends
     std::atomic<bool> done{false};
     // Lane thread only.
     std::unique_ptr<DShowReader> reader;
     std::unique_ptr<VideoScaler> scaler;
     std::unique_ptr<AudioResampler> resampler;
+    // What the open device delivers after its filter, read by Start on the UI thread.
+    std::mutex formatMutex;  // protects the fields below
+    VideoParams picture;      // width 0 while unknown
+    AVRational frameRate{0, 1};
+    AudioParams sound;        // channels 0 while no sound device is open
+    AVRational soundTimeBase{1, 1};
 };
 
-CameraRecording::CameraRecording(Events events)
-    : events_(std::move(events)), camera_(std::make_unique<Lane>()), audio_(std::make_unique<Lane>()) {
-    audio_->video = false;
-    for (Lane* lane : {camera_.get(), audio_.get()}) {
-        lane->looper = new Looper([this, lane](Message& m) { HandleDevice(*lane, m); },
-                                  lane->video ? "rec/camera" : "rec/mic");
-        lane->looper->setExitCallback([lane] { lane->done = true; });
+CameraRecording::CameraRecording(Events events) : events_(std::move(events)) {
+    for (int device = 0; device < kDeviceCount; ++device) {
+        auto lane = std::make_unique<Lane>();
+        lane->device = static_cast<Device>(device);
+        Lane* target = lane.get();
+        lane->looper = new Looper([this, target](Message& m) { HandleDevice(*target, m); },
+                                  kLaneThreadNames[device]);
+        lane->looper->setExitCallback([target] { target->done = true; });
         // A Looper polls only when it starts with an idle message; stepping then waits
         // until a device is open.
         lane->looper->setIdleMessage({kStep});
         lane->looper->start();
         lane->looper->post({kClearIdleMessage});
+        lanes_[device] = std::move(lane);
     }
 }
 
 CameraRecording::~CameraRecording() {
     Stop();
-    StopLane(*camera_);
-    StopLane(*audio_);
+    for (auto& lane : lanes_) StopLane(*lane);
     while (!recorderDone_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -66,65 +86,68 @@ void CameraRecording::StopLane(Lane& lane) {
     while (!lane.done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-void CameraRecording::OpenCamera(const std::string& name) { OpenDevice(*camera_, name, true); }
-void CameraRecording::OpenAudio(const std::string& name) { OpenDevice(*audio_, name, false); }
-
-void CameraRecording::OpenDevice(Lane& lane, const std::string& name, bool video) {
+void CameraRecording::Open(Device device, const std::string& name) {
+    Lane& lane = *lanes_[device];
     lane.looper->post({kClearIdleMessage});
     if (name.empty()) {
         lane.looper->sendMessage(kClose);
-        Lane* target = &lane;
-        lane.looper->postClosure([this, target] {
-            (target->video ? events_.cameraOpened : events_.audioOpened)(true);
-        });
+        lane.looper->postClosure([this, device] { events_.deviceOpened(device, true); });
         return;
     }
-    lane.looper->sendMessage(kOpen, new DShowReader(name, video));
+    lane.looper->sendMessage(kOpen, new DShowReader(name, lane.video()));
 }
 
 // Device thread.
 void CameraRecording::HandleDevice(Lane& lane, Message& message) {
     switch (message.what) {
     case kStep:
-        if (lane.reader) (lane.video ? StepCamera(lane) : StepAudio(lane));
+        if (lane.reader) (lane.video() ? StepCamera(lane) : StepSound(lane));
         break;
-    case kOpen: {
-        std::unique_ptr<DShowReader> reader(static_cast<DShowReader*>(message.arg));
+    case kOpen: OpenReader(lane, message); break;
+    case kClose: {
         lane.reader.reset();
-        const bool opened = reader->open(true);
-        const AVCodecContext* decoder = opened ? reader->decoder(0) : nullptr;
-        bool ready = false;
-        if (decoder && lane.video && decoder->width > 0) {
-            const VideoParams input{decoder->width, decoder->height, decoder->pix_fmt};
-            const VideoParams output{decoder->width, decoder->height, AV_PIX_FMT_YUV420P};
-            lane.scaler = std::make_unique<VideoScaler>(input, output);
-            std::lock_guard lock(formatMutex_);
-            pictureFormat_ = output;
-            ready = lane.scaler->ready();
-        } else if (decoder && !lane.video && decoder->sample_rate > 0) {
-            const AudioParams input{decoder->ch_layout.nb_channels, decoder->sample_rate, decoder->sample_fmt};
-            lane.resampler = std::make_unique<AudioResampler>(input, kRecordedSound);
-            std::lock_guard lock(formatMutex_);
-            soundFormat_ = kRecordedSound;
-            ready = lane.resampler->ready();
-        }
-        if (ready) {
-            lane.reader = std::move(reader);
-            lane.looper->setIdleMessage({kStep});
-        }
-        (lane.video ? events_.cameraOpened : events_.audioOpened)(ready);
+        std::lock_guard lock(lane.formatMutex);
+        lane.picture = {};
+        lane.sound = {};
         break;
     }
-    case kClose:
-        lane.reader.reset();
-        if (!lane.video) {
-            std::lock_guard lock(formatMutex_);
-            soundFormat_ = {};
-        }
-        break;
-    default:
-        break;
+    default: break;
     }
+}
+
+// Device thread.
+void CameraRecording::OpenReader(Lane& lane, Message& message) {
+    std::unique_ptr<DShowReader> reader(static_cast<DShowReader*>(message.arg));
+    lane.reader.reset();
+    {
+        std::lock_guard lock(lane.formatMutex);
+        lane.picture = {};
+        lane.sound = {};
+    }
+    const AVCodecContext* decoder = reader->open(true) ? reader->decoder(0) : nullptr;
+    bool ready = false;
+    if (decoder && lane.video() && decoder->width > 0) {
+        const VideoParams input{decoder->width, decoder->height, decoder->pix_fmt};
+        const VideoParams output{decoder->width, decoder->height, AV_PIX_FMT_YUV420P};
+        lane.scaler = std::make_unique<VideoScaler>(input, output);
+        ready = lane.scaler->ready();
+        const AVRational rate = reader->frameRate(0);
+        std::lock_guard lock(lane.formatMutex);
+        if (ready) lane.picture = output;
+        lane.frameRate = rate.num > 0 && rate.den > 0 ? rate : kFallbackFrameRate;
+    } else if (decoder && !lane.video() && decoder->sample_rate > 0) {
+        const AudioParams input{decoder->ch_layout.nb_channels, decoder->sample_rate, decoder->sample_fmt};
+        lane.resampler = std::make_unique<AudioResampler>(input, kRecordedSound);
+        ready = lane.resampler->ready();
+        std::lock_guard lock(lane.formatMutex);
+        if (ready) lane.sound = kRecordedSound;
+        lane.soundTimeBase = lane.resampler->outputTimeBase();
+    }
+    if (ready) {
+        lane.reader = std::move(reader);
+        lane.looper->setIdleMessage({kStep});
+    }
+    events_.deviceOpened(lane.device, ready);
 }
 
 void CameraRecording::StepCamera(Lane& lane) {
@@ -132,34 +155,46 @@ void CameraRecording::StepCamera(Lane& lane) {
     if (lane.reader->readFrame(frame.get()) < 0) return;  // a device that failed reads nothing
     if (forwarding_ && lane.scaler->pushFrame(frame.get())) {
         FramePtr scaled(av_frame_alloc());
-        if (lane.scaler->pullFrame(scaled.get())) {
+        if (lane.scaler->pullFrame(scaled.get()) && pictureBudget_.take()) {
             scaled->pts = frame->pts;
             auto* moved = scaled.release();
-            if (!PostToRecorder([this, moved] { WriteVideo(FramePtr(moved)); })) av_frame_free(&moved);
+            if (!PostToRecorder([this, moved] {
+                    pictureBudget_.giveBack();
+                    WriteVideo(FramePtr(moved));
+                })) {
+                pictureBudget_.giveBack();
+                av_frame_free(&moved);
+            }
         }
     }
     if (events_.showPicture) events_.showPicture(frame.get());
 }
 
-void CameraRecording::StepAudio(Lane& lane) {
+void CameraRecording::StepSound(Lane& lane) {
     FramePtr frame(av_frame_alloc());
     if (lane.reader->readFrame(frame.get()) < 0) return;
     if (!forwarding_ || !lane.resampler->pushFrame(frame.get())) return;
+    const Device device = lane.device;
     for (;;) {
         FramePtr sound(av_frame_alloc());
         if (!lane.resampler->pullFrame(sound.get())) break;
         auto* moved = sound.release();
-        if (!PostToRecorder([this, moved] { WriteAudio(FramePtr(moved)); })) av_frame_free(&moved);
+        if (!PostToRecorder([this, device, moved] { WriteAudio(device, FramePtr(moved)); }))
+            av_frame_free(&moved);
     }
 }
 
 bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
+    if (!recorderDone_) {
+        *error = "上一段录制还在保存，请稍候";
+        return false;
+    }
     VideoParams picture;
-    AudioParams sound;
+    AVRational frameRate{0, 1};
     {
-        std::lock_guard lock(formatMutex_);
-        picture = pictureFormat_;
-        sound = soundFormat_;
+        std::lock_guard lock(lanes_[kCamera]->formatMutex);
+        picture = lanes_[kCamera]->picture;
+        frameRate = lanes_[kCamera]->frameRate;
     }
     if (picture.width <= 0) {
         *error = "摄像头尚未打开";
@@ -167,16 +202,30 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
     }
     auto writer = std::make_unique<Mp4Writer>(outputPath, 0);
     writer->setVideo(picture);
-    if (sound.channels > 0) writer->setAudio(sound, kAudioBitRate);
+    writer->setFrameRate(frameRate);
+    // A crash or a power cut keeps what was recorded up to the last second.
+    writer->setFragmented(true);
+    int sources = 0;
+    for (Device device : {kMicrophone, kSystemSound}) {
+        std::lock_guard lock(lanes_[device]->formatMutex);
+        soundSource_[device] = lanes_[device]->sound.channels > 0 ? sources++ : -1;
+        soundTimeBase_[device] = lanes_[device]->soundTimeBase;
+        soundClocks_[device] = {};
+    }
+    if (sources > 0) writer->setAudio(kRecordedSound, kAudioBitRate);
     if (!writer->open()) {
         *error = "无法创建文件：" + outputPath;
         return false;
     }
+    RecordingJournal::instance().add({outputPath, writer->tempPath(), static_cast<int64_t>(std::time(nullptr))});
     writer_ = std::move(writer);
     outputPath_ = outputPath;
-    recording_ = true;
-    firstFrameTime_ = -1;
+    sound_ = sources > 0 ? std::make_unique<RecordingSound>(kRecordedSound, sources) : nullptr;
+    pictureClock_ = {};
+    timeline_ = {};
+    timeline_.start(RecordingClockUs());
     elapsedMs_ = -1;
+    stopping_ = false;
     recorderDone_ = false;
     auto* looper = new Looper([](Message& m) { if (m.closure) m.closure(); }, "rec/camwriter");
     looper->setExitCallback([this] { recorderDone_ = true; });
@@ -196,52 +245,73 @@ bool CameraRecording::PostToRecorder(std::function<void()> closure) {
     return true;
 }
 
+// The clock is read at the click, not when the recording thread gets to it.
 void CameraRecording::Pause() {
-    PostToRecorder([this] { recording_ = false; });
+    const int64_t nowUs = RecordingClockUs();
+    PostToRecorder([this, nowUs] { timeline_.stop(nowUs); });
 }
 
 void CameraRecording::Resume() {
-    PostToRecorder([this] {
-        recording_ = true;
-        // The next picture follows the last one written, however long the pause was.
-        if (firstFrameTime_ >= 0) resumeAtMs_ = elapsedMs_ + kPictureGapMs;
-    });
+    const int64_t nowUs = RecordingClockUs();
+    PostToRecorder([this, nowUs] { timeline_.start(nowUs); });
 }
 
 void CameraRecording::Stop() {
-    forwarding_ = false;
-    Looper* looper = nullptr;
-    {
-        std::lock_guard lock(recorderMutex_);
-        std::swap(looper, recorder_);
-    }
-    if (!looper) return;
-    looper->postClosure([this, looper] {
-        Finish();
-        looper->quit();
-    });
+    if (recorderDone_ || stopping_.exchange(true)) return;
+    const int64_t nowUs = RecordingClockUs();
+    if (!PostToRecorder([this, nowUs] { timeline_.stop(nowUs); })) return;
+    RunDetached(
+        [this] {
+            std::this_thread::sleep_for(kLateSoundWait);
+            forwarding_ = false;
+            Looper* looper = nullptr;
+            {
+                std::lock_guard lock(recorderMutex_);
+                std::swap(looper, recorder_);
+            }
+            // The recording thread may delete this as soon as the closure is posted.
+            looper->postClosure([this, looper] {
+                Finish();
+                looper->quit();
+            });
+        },
+        "rec/camstop");
+}
+
+// Recording thread. Pictures are placed by their capture time; those captured during a
+// pause or after the stop are left out.
+void CameraRecording::WriteVideo(FramePtr frame) {
+    if (!writer_ || frame->pts == AV_NOPTS_VALUE) return;
+    const std::optional<int64_t> at =
+        timeline_.map(pictureClock_.toRecordingClock(frame->pts * 1000, RecordingClockUs()));
+    if (!at) return;
+    // The capture's duration is in its own time base; the writer's grid gives the period.
+    frame->pkt_duration = 0;
+    if (writer_->writeVideoAt(frame.get(), *at / 1000)) elapsedMs_ = *at / 1000;
+}
+
+// Recording thread. Sound is placed by the capture time of its first sample, on the same
+// clock as the pictures, and mixed with the other device's.
+void CameraRecording::WriteAudio(Device device, FramePtr frame) {
+    const int source = soundSource_[device];
+    if (!writer_ || !sound_ || source < 0 || frame->pts == AV_NOPTS_VALUE) return;
+    const int64_t captureUs = soundClocks_[device].toRecordingClock(
+        av_rescale_q(frame->pts, soundTimeBase_[device], kMicrosecond), RecordingClockUs());
+    sound_->place(source, frame.get(), captureUs, timeline_,
+                  [this](AVFrame* piece) { writer_->writeAudio(piece); });
 }
 
 // Recording thread.
-void CameraRecording::WriteVideo(FramePtr frame) {
-    if (!recording_ || !writer_) return;
-    if (firstFrameTime_ < 0) firstFrameTime_ = frame->pts;
-    if (resumeAtMs_ > 0) {  // first picture after a resume
-        firstFrameTime_ = frame->pts - resumeAtMs_;
-        resumeAtMs_ = 0;
-    }
-    const int64_t elapsed = frame->pts - firstFrameTime_;
-    frame->pkt_duration = 0;
-    if (writer_->writeVideoAt(frame.get(), elapsed)) elapsedMs_ = elapsed;
-}
-
-void CameraRecording::WriteAudio(FramePtr frame) {
-    if (recording_ && writer_) writer_->writeAudio(frame.get());
-}
-
 void CameraRecording::Finish() {
-    recording_ = false;
-    const bool finished = writer_ && writer_->close();
+    if (sound_)
+        sound_->finish(timeline_.durationUs(RecordingClockUs()),
+                       [this](AVFrame* piece) { writer_->writeAudio(piece); });
+    const std::string tempPath = writer_->tempPath();
+    const bool finished = writer_->close();
+    // What was written before a failure stays playable: keep it beside the name.
+    const std::string path = finished ? outputPath_ : KeepUnfinishedRecording(tempPath, outputPath_);
+    RecordingJournal::instance().remove(tempPath);
     writer_.reset();
-    if (events_.stopped) events_.stopped(outputPath_, finished);
+    sound_.reset();
+    if (events_.stopped) events_.stopped(path, finished);
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Recording one camera and one microphone into an MP4 file, with the camera shown live
-// meanwhile: the engine of the camera page. Three Looper threads: the camera
-// ("rec/camera") and the microphone ("rec/mic") read, convert and hand frames on; the
-// recording thread ("rec/camwriter") stamps and writes them. Frames cross threads inside
-// posted closures, which own them.
+// Recording one camera with a microphone, and optionally the computer's sound mixed in, into
+// an MP4 file, with the camera shown live meanwhile: the engine of the camera page. One
+// Looper thread per device ("rec/camera", "rec/mic", "rec/syssound") reads, converts and
+// hands frames on; the recording thread ("rec/camwriter") places them by capture time on
+// the recording clock and writes them. Frames cross threads inside posted closures, which
+// own them.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,22 +14,25 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
+#include "record/DeviceClock.h"
+#include "record/PictureBudget.h"
+#include "record/RecordingTimeline.h"
 
-class AudioResampler;
-class DShowReader;
 class Looper;
 class Mp4Writer;
-class VideoScaler;
+class RecordingSound;
 struct Message;
 
 class CameraRecording {
 public:
+    enum Device { kCamera, kMicrophone, kSystemSound, kDeviceCount };
+
     // Called on the device threads.
     struct Events {
-        std::function<void(bool opened)> cameraOpened;  // false: busy or gone
-        std::function<void(bool opened)> audioOpened;
+        std::function<void(Device device, bool opened)> deviceOpened;  // false: busy or gone
         std::function<void(AVFrame* picture)> showPicture;  // borrowed for the call
-        // On the recording thread once the file is finished (false: it could not be).
+        // On the recording thread once the recording has ended. path: the name the file
+        // now has, empty when nothing of it could be kept; finished: it was closed normally.
         std::function<void(const std::string& path, bool finished)> stopped;
     };
 
@@ -40,16 +44,16 @@ public:
     CameraRecording& operator=(const CameraRecording&) = delete;
 
     // Opens another device in place of the current one; an empty name closes it and
-    // counts as ready. Reported through cameraOpened / audioOpened. UI thread.
-    void OpenCamera(const std::string& name);
-    void OpenAudio(const std::string& name);
+    // counts as ready. Reported through deviceOpened. UI thread.
+    void Open(Device device, const std::string& name);
 
     // Opens the file and starts recording; false with the reason when the file cannot be
     // created or no camera picture format is known yet. UI thread.
     bool Start(const std::string& outputPath, std::string* error);
     void Pause();
     void Resume();
-    // Finishes the file; `stopped` follows on the recording thread.
+    // Ends the recording at this instant; the file is finished once the sound captured
+    // before it has arrived, then `stopped` follows on the recording thread.
     void Stop();
 
     // Recorded time of the last written picture, in ms; -1 before the first one. Any thread.
@@ -57,38 +61,40 @@ public:
 
 private:
     struct Lane;  // one device: its Looper and reader, and the filter after it
-    void OpenDevice(Lane& lane, const std::string& name, bool video);
     void HandleDevice(Lane& lane, Message& message);
+    void OpenReader(Lane& lane, Message& message);
     void StepCamera(Lane& lane);
-    void StepAudio(Lane& lane);
+    void StepSound(Lane& lane);
     void StopLane(Lane& lane);
     // False (nothing posted) when no recording runs. Any thread.
     bool PostToRecorder(std::function<void()> closure);
     // Recording thread.
     void WriteVideo(FramePtr frame);
-    void WriteAudio(FramePtr frame);
+    void WriteAudio(Device device, FramePtr frame);
     void Finish();
 
     Events events_;
-    std::unique_ptr<Lane> camera_;
-    std::unique_ptr<Lane> audio_;
-
-    std::mutex formatMutex_;  // protects the two formats below
-    VideoParams pictureFormat_;  // what the camera's scaler makes, width 0 while unknown
-    AudioParams soundFormat_;    // channels 0 while no microphone is open
+    std::unique_ptr<Lane> lanes_[kDeviceCount];
 
     // Set on the UI thread; the device threads forward frames only while it is set.
     std::atomic<bool> forwarding_{false};
     std::atomic<int64_t> elapsedMs_{-1};
+    // Camera pictures on their way to the recording thread.
+    PictureBudget pictureBudget_{4};
 
-    // Recording thread only (handed over by closures).
+    // Recording thread only (set before its Looper starts, then handed over by closures).
     std::unique_ptr<Mp4Writer> writer_;
     std::string outputPath_;
-    bool recording_ = false;
-    int64_t firstFrameTime_ = -1;  // capture ms of the first picture, moved by each pause
-    int64_t resumeAtMs_ = 0;       // set by a resume: the recorded time of the next picture
+    RecordingTimeline timeline_;
+    DeviceClock pictureClock_;
+    std::unique_ptr<RecordingSound> sound_;  // null without a sound device
+    int soundSource_[kDeviceCount] = {-1, -1, -1};  // by device: its source in sound_
+    AVRational soundTimeBase_[kDeviceCount] = {};
+    DeviceClock soundClocks_[kDeviceCount];
+
     std::mutex recorderMutex_;  // protects recorder_, which device threads post to
     // Not owned: deletes itself when its loop ends (after Stop or destruction).
     Looper* recorder_ = nullptr;
+    std::atomic<bool> stopping_{false};
     std::atomic<bool> recorderDone_{true};
 };

@@ -76,8 +76,6 @@ const char* WriteErrorText(WriteError error) {
     }
 }
 
-int64_t NowUs() { return RecordingClockMs() * 1000; }
-
 // The picture format of a reader's stream 0, or nothing when it has no opened video decoder.
 bool VideoFormatOf(const DShowReader& reader, VideoParams* format) {
     const AVCodecContext* decoder = reader.decoder(0);
@@ -397,7 +395,7 @@ void DSRecorder::handleMessage(Message& message) {
 void DSRecorder::writeScreenFrame(AVFrame* frame) {
     FramePtr owned(frame);
     if (writeFailed || !writer->isOpen() || frame->pts == AV_NOPTS_VALUE) return;
-    std::optional<int64_t> at = timeline.map(screenClock.toRecordingClock(frame->pts * 1000, NowUs()));
+    std::optional<int64_t> at = timeline.map(screenClock.toRecordingClock(frame->pts * 1000, RecordingClockUs()));
     if (!at) return;
     if (pictureDelayForTestingMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pictureDelayForTestingMs));
@@ -422,7 +420,7 @@ void DSRecorder::writeAudioFrame(AVFrame* frame, int source) {
     if (writeFailed || !writer->isOpen() || !sound || frame->pts == AV_NOPTS_VALUE) return;
     const AVRational timeBase = source == 1 || !audioCapturer ? secondSoundTimeBase : soundTimeBase;
     const int64_t captureUs = soundClocks[source].toRecordingClock(
-        av_rescale_q(frame->pts, timeBase, kMicrosecond), NowUs());
+        av_rescale_q(frame->pts, timeBase, kMicrosecond), RecordingClockUs());
     sound->place(source, frame, captureUs, timeline,
                  [this](AVFrame* piece) {
                      if (!writer->writeAudio(piece)) checkWriter();
@@ -440,9 +438,9 @@ void DSRecorder::checkWriter() {
 
 // Recorder thread.
 void DSRecorder::finish() {
-    timeline.stop(NowUs());
+    timeline.stop(RecordingClockUs());
     if (sound && !writeFailed)
-        sound->finish(timeline.durationUs(NowUs()), [this](AVFrame* piece) { writer->writeAudio(piece); });
+        sound->finish(timeline.durationUs(RecordingClockUs()), [this](AVFrame* piece) { writer->writeAudio(piece); });
     const std::string tempPath = writer->tempPath();
     std::string listedPath = outputPath;
     if (!writer->close()) {
@@ -472,7 +470,7 @@ void DSRecorder::finish() {
 }
 
 // Recorder thread. A resume while recording changes nothing.
-void DSRecorder::resumeClock() { timeline.start(NowUs()); }
+void DSRecorder::resumeClock() { timeline.start(RecordingClockUs()); }
 
 // Recorder thread. Only a running clock pauses.
-void DSRecorder::pauseClock() { timeline.stop(NowUs()); }
+void DSRecorder::pauseClock() { timeline.stop(RecordingClockUs()); }

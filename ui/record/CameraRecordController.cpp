@@ -1,10 +1,13 @@
 #include "ui/record/CameraRecordController.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "core/BroadcastCenter.h"
 #include "core/EngineFailure.h"
@@ -20,6 +23,7 @@
 #include "ui/DeviceCombo.h"
 #include "ui/FileDialogs.h"
 #include "ui/editor/CSDLPlayerViewUI.h"
+#include "ui/record/SystemSoundBox.h"
 #include "ui/toolkit/MessageBox.h"
 
 namespace {
@@ -38,6 +42,7 @@ CameraRecordController::CameraRecordController(CBaseWnd* window)
       savePathEdit_(TakeControl<QLineEdit>("savePathEdit")),
       videoCombo_(TakeControl<QComboBox>("videoCombo")),
       audioCombo_(TakeControl<QComboBox>("audioCombo")),
+      systemSoundCheck_(FindControl<QCheckBox>("systemSoundCheck")),
       timeLabel_(FindControl<QLabel>("timeLabel")),
       alive_(std::make_shared<std::atomic<bool>>(true)) {}
 
@@ -55,6 +60,7 @@ void CameraRecordController::Init() {
                     {kScreenDeviceName, kNoCameraText});
     FillDeviceCombo(audioCombo_, settings.DefaultAudioDevice, DeviceKind::Audio,
                     {kSoundOutputDeviceName, kNoMicrophoneText});
+    SetUpSystemSoundBox(systemSoundCheck_);
     pauseBtn_->hide();
     resumeBtn_->hide();
     stopBtn_->setEnabled(false);
@@ -76,8 +82,9 @@ void CameraRecordController::Init() {
         });
     };
     CameraRecording::Events events;
-    events.cameraOpened = [this, onUi](bool opened) { onUi([this, opened] { DeviceOpened(true, opened); }); };
-    events.audioOpened = [this, onUi](bool opened) { onUi([this, opened] { DeviceOpened(false, opened); }); };
+    events.deviceOpened = [this, onUi](CameraRecording::Device device, bool opened) {
+        onUi([this, device, opened] { DeviceOpened(device, opened); });
+    };
     auto* view = FindControl<CSDLPlayerViewUI>("videoPlayer");
     events.showPicture = [view](AVFrame* picture) {
         if (view) view->showFrame(picture);
@@ -86,38 +93,57 @@ void CameraRecordController::Init() {
         onUi([this, path, finished] { Finished(path, finished); });
     };
     engine_ = std::make_unique<CameraRecording>(std::move(events));
-    engine_->OpenCamera(ToDeviceName(videoCombo_->currentText().toStdString()));
-    engine_->OpenAudio(ToDeviceName(audioCombo_->currentText().toStdString()));
+    OpenDevice(CameraRecording::kCamera, ToDeviceName(videoCombo_->currentText().toStdString()));
+    OpenSoundDevices();
+    if (systemSoundCheck_)
+        QObject::connect(systemSoundCheck_, &QCheckBox::toggled, window(), [this] { OpenSoundDevices(); });
+}
+
+void CameraRecordController::OpenSoundDevices() {
+    const SoundDevices chosen = ChooseSoundDevices(ToDeviceName(audioCombo_->currentText().toStdString()),
+                                                   SystemSoundWanted(systemSoundCheck_), kSoundOutputDeviceName);
+    // The first time every device is opened; afterwards only a changed choice.
+    if (!openedSound_ || chosen.first != openedSound_->first)
+        OpenDevice(CameraRecording::kMicrophone, chosen.first);
+    if (!openedSound_ || chosen.second != openedSound_->second)
+        OpenDevice(CameraRecording::kSystemSound, chosen.second);
+    openedSound_ = chosen;
+}
+
+void CameraRecordController::OpenDevice(CameraRecording::Device device, const std::string& name) {
+    ready_[device] = false;
+    engine_->Open(device, name);
+    UpdateStart();
 }
 
 bool CameraRecordController::OnItemSelect(TNotifyUI& msg) {
     if (!engine_) return true;
-    const std::string name = ToDeviceName(static_cast<QComboBox*>(msg.pSender)->currentText().toStdString());
-    if (msg.pSender == videoCombo_) {
-        cameraReady_ = false;
-        engine_->OpenCamera(name);
-    } else if (msg.pSender == audioCombo_) {
-        audioReady_ = false;
-        engine_->OpenAudio(name);
-    } else {
+    if (msg.pSender == videoCombo_)
+        OpenDevice(CameraRecording::kCamera, ToDeviceName(videoCombo_->currentText().toStdString()));
+    else if (msg.pSender == audioCombo_)
+        OpenSoundDevices();
+    else
         return true;
-    }
-    UpdateStart();
     return false;
 }
 
-void CameraRecordController::DeviceOpened(bool camera, bool opened) {
-    if (camera) cameraReady_ = opened;
-    else audioReady_ = opened;
+void CameraRecordController::DeviceOpened(CameraRecording::Device device, bool opened) {
+    ready_[device] = opened;
     if (!opened) {
-        if (camera) Warn(QStringLiteral("摄像头正在被其他程序占用，请先关闭占用程序"), QStringLiteral("警告"));
-        else Warn(QStringLiteral("麦克风正在被其他程序占用，请先关闭占用程序"));
+        switch (device) {
+        case CameraRecording::kCamera:
+            Warn(QStringLiteral("摄像头正在被其他程序占用，请先关闭占用程序"), QStringLiteral("警告"));
+            break;
+        case CameraRecording::kMicrophone: Warn(QStringLiteral("麦克风正在被其他程序占用，请先关闭占用程序")); break;
+        default: Warn(QStringLiteral("音频设备打开失败")); break;
+        }
     }
     UpdateStart();
 }
 
 void CameraRecordController::UpdateStart() {
-    startBtn_->setEnabled(cameraReady_ && audioReady_ && !recording_);
+    const bool ready = std::all_of(std::begin(ready_), std::end(ready_), [](bool r) { return r; });
+    startBtn_->setEnabled(ready && !recording_);
 }
 
 bool CameraRecordController::OnClick(TNotifyUI& msg) {
@@ -185,18 +211,22 @@ void CameraRecordController::Stop() {
     engine_->Stop();
 }
 
-// UI thread, once the engine has finished the file: list it and close the page.
+// UI thread, once the engine has ended the recording: list what was kept and close the page.
+// path: the file, or empty when nothing of it could be kept.
 void CameraRecordController::Finished(const std::string& path, bool finished) {
     recording_ = false;
-    if (!finished) {
-        ReportEngineFailure({EngineFailure::kRecording, "录制的文件未能完成", path});
-    } else if (std::optional<RecordItem> item = DataStore::instance().recordHistory().Add(path)) {
-        BroadcastCenter::instance().Send(RecordHistoryChanged,
-                                         reinterpret_cast<void*>(static_cast<intptr_t>(item->ID)));
-    } else {
-        ReportEngineFailure({EngineFailure::kRecording, RecordHistory::kFileTimeError, path});
-    }
+    if (!finished) ReportEngineFailure({EngineFailure::kRecording, "录制的文件未能完成", path});
+    if (!path.empty()) ListRecording(path);
     window()->Close(1);
+}
+
+void CameraRecordController::ListRecording(const std::string& path) {
+    std::optional<RecordItem> item = DataStore::instance().recordHistory().Add(path);
+    if (!item) {
+        ReportEngineFailure({EngineFailure::kRecording, RecordHistory::kFileTimeError, path});
+        return;
+    }
+    BroadcastCenter::instance().Send(RecordHistoryChanged, reinterpret_cast<void*>(static_cast<intptr_t>(item->ID)));
 }
 
 void CameraRecordController::Close() {
@@ -223,6 +253,7 @@ void CameraRecordController::SetEditing(bool editable) {
     for (QWidget* control : std::initializer_list<QWidget*>{videoCombo_, audioCombo_, fileNameEdit_,
                                                              savePathEdit_, openDirBtn_})
         control->setEnabled(editable);
+    if (systemSoundCheck_) systemSoundCheck_->setEnabled(editable);
 }
 
 void CameraRecordController::Warn(const QString& text, const QString& caption) {

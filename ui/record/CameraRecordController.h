@@ -3,12 +3,15 @@
 // with its own start, pause, resume and stop (no countdown, no control bar).
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "record/CameraRecording.h"
+#include "record/SoundChoice.h"
 #include "ui/BaseController.h"
 
-class CameraRecording;
 class QAbstractButton;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,11 +27,15 @@ public:
     void OnTimer(int timerId) override;
 
     bool recording() const { return recording_; }
-    bool cameraReady() const { return cameraReady_; }
-    bool audioReady() const { return audioReady_; }
+    bool cameraReady() const { return ready_[CameraRecording::kCamera]; }
+    bool audioReady() const { return ready_[CameraRecording::kMicrophone]; }
 
 private:
-    void DeviceOpened(bool camera, bool opened);
+    // Opens the microphone and the computer's sound as the list and the box ask, each only
+    // when its choice changed.
+    void OpenSoundDevices();
+    void OpenDevice(CameraRecording::Device device, const std::string& name);
+    void DeviceOpened(CameraRecording::Device device, bool opened);
     void UpdateStart();
     void Start();
     void Pause();
@@ -36,6 +43,7 @@ private:
     void Stop();
     void Close();
     void Finished(const std::string& path, bool finished);
+    void ListRecording(const std::string& path);
     void SetEditing(bool editable);
     void Warn(const QString& text, const QString& caption = QStringLiteral("Quillcast"));
 
@@ -49,9 +57,11 @@ private:
     QLineEdit* savePathEdit_;
     QComboBox* videoCombo_;
     QComboBox* audioCombo_;
+    QCheckBox* systemSoundCheck_;  // "同时录制系统声音"
     QLabel* timeLabel_;
-    bool cameraReady_ = false;
-    bool audioReady_ = false;
+    // By device: the chosen one is open, or none is chosen.
+    bool ready_[CameraRecording::kDeviceCount] = {false, false, false};
+    std::optional<SoundDevices> openedSound_;  // the sound devices last asked of the engine
     bool recording_ = false;  // between start and stop, paused or not
     bool stopping_ = false;   // the file is being finished; the page closes when it is
     // Cleared when the page goes; work the engine posts to the UI thread checks it.

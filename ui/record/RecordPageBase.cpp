@@ -5,9 +5,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-#include <algorithm>
-#include <vector>
-
 #include "media/CaptureDevices.h"
 #include "media/MediaHelpers.h"
 #include "platform/CaptureDevices.h"
@@ -17,6 +14,7 @@
 #include "ui/DeviceCombo.h"
 #include "ui/FileDialogs.h"
 #include "ui/record/KeyHint.h"
+#include "ui/record/SystemSoundBox.h"
 #include "ui/record/TestMicrophone.h"
 #include "ui/toolkit/MessageBox.h"
 
@@ -37,17 +35,7 @@ void RecordPageBase::Init() {
     savePathEdit_->setText(QString::fromStdString(settings.RecordDir));
     FillDeviceCombo(audioCombo_, settings.DefaultAudioDevice, DeviceKind::Audio);
     AdaptKeyHints(window());
-    if (!systemSoundCheck_) return;
-    std::vector<std::string> devices;
-    ListCaptureDevices(devices, DeviceKind::Audio);
-    const bool available = std::find(devices.begin(), devices.end(), kSoundOutputDeviceName) != devices.end();
-    systemSoundCheck_->setVisible(available);
-    systemSoundCheck_->setChecked(settings.RecordSystemSound);
-    QObject::connect(systemSoundCheck_, &QCheckBox::toggled, [](bool checked) {
-        ParamSetting& param = DataStore::instance().paramSetting();
-        param.RecordSystemSound = checked;
-        param.Save();
-    });
+    SetUpSystemSoundBox(systemSoundCheck_);
 }
 
 bool RecordPageBase::OnClick(TNotifyUI& msg) {
@@ -71,10 +59,8 @@ bool RecordPageBase::CheckOutput(std::string* outputPath) {
 }
 
 SoundDevices RecordPageBase::ChosenSoundDevices() const {
-    const bool withSystemSound =
-        systemSoundCheck_ && !systemSoundCheck_->isHidden() && systemSoundCheck_->isChecked();
     return ChooseSoundDevices(ToDeviceName(audioCombo_->currentText().toStdString()),
-                              withSystemSound, kSoundOutputDeviceName);
+                              SystemSoundWanted(systemSoundCheck_), kSoundOutputDeviceName);
 }
 
 void RecordPageBase::Warn(const std::string& text) const {
