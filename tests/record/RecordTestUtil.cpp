@@ -29,6 +29,14 @@ void Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    for (int waited = 0; !condition(); waited += 20) {
+        if (waited >= timeoutMs) return false;
+        Sleep(20);
+    }
+    return true;
+}
+
 void WaitForRecorders() {
     ASSERT_TRUE(DSRecorder::waitUntilAllFinished(60000)) << "the recorder did not finish";
 }

@@ -2,6 +2,7 @@
 // Helpers of the recorder tests: what ./test.sh's desktop shows and plays, and what a
 // recorded file holds.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ void ShowOnScreen(const std::string& filters);
 // recorder has finished and deleted itself.
 void RecordFor(DSRecorder* recorder, int recordMs);
 void Sleep(int milliseconds);
+// Polls every 20 ms until condition holds (true) or timeoutMs has passed (false).
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 // Waits until every recorder has deleted itself; fails the test on time-out.
 void WaitForRecorders();
 

@@ -1,6 +1,8 @@
-// The microphone and the computer's sound recorded together: summed sample by sample at
-// their own levels, bent only where the sum would clip.
+// The microphone and the computer's sound recorded together, by the screen recorder and by
+// the camera page's engine: summed sample by sample at their own levels, bent only where the
+// sum would clip.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -10,6 +12,7 @@ extern "C" {
 }
 
 #include "platform/CaptureDevices.h"
+#include "record/CameraRecording.h"
 #include "record/DSRecorder.h"
 #include "record/SoundMixer.h"
 #include "tests/record/RecordTestUtil.h"
@@ -74,12 +77,16 @@ float SteepestStep(const std::vector<float>& samples, size_t from, size_t to) {
     return steepest;
 }
 
-// Records 3 s of a 320x240 corner with the given sound devices while a 1 kHz tone plays
-// to the computer's speakers.
-std::vector<float> RecordWithTone(const char* name, const std::string& audio, const std::string& second) {
+void PlayTone() {
     RunShell("SDL_AUDIODRIVER=pulseaudio ffplay -nodisp -autoexit -loglevel quiet -f lavfi "
              "-i sine=frequency=1000:duration=6 >/dev/null 2>&1 &");
     Sleep(800);
+}
+
+// Records 3 s of a 320x240 corner with the given sound devices while a 1 kHz tone plays
+// to the computer's speakers.
+std::vector<float> RecordWithTone(const char* name, const std::string& audio, const std::string& second) {
+    PlayTone();
     const std::string path = TestDir() + "/" + name + ".mp4";
     auto* recorder = new DSRecorder(path, audio, "");
     recorder->secondAudioDeviceName = second;
@@ -87,6 +94,36 @@ std::vector<float> RecordWithTone(const char* name, const std::string& audio, co
     recorder->cropHeight = 240;
     RecordFor(recorder, 3000);
     Sleep(3000);  // the tone ends before the next recording
+    return DecodedSound(path);
+}
+
+// The same with the camera page's engine, a test pattern as the camera, the microphone and
+// the computer's sound both open.
+std::vector<float> RecordCameraWithTone(const std::string& microphone) {
+    RegisterCaptureSource("Pattern", DeviceKind::Video,
+                          {"lavfi", "testsrc2=size=320x240:rate=25,realtime", {}});
+    std::atomic<int> opened{0}, failed{0};
+    std::atomic<bool> stopped{false};
+    CameraRecording::Events events;
+    events.deviceOpened = [&](CameraRecording::Device, bool ok) { ++(ok ? opened : failed); };
+    events.stopped = [&](const std::string&, bool) { stopped = true; };
+    const std::string path = TestDir() + "/camera-mixed.mp4";
+    {
+        CameraRecording recording(std::move(events));
+        recording.Open(CameraRecording::kCamera, "Pattern");
+        recording.Open(CameraRecording::kMicrophone, microphone);
+        recording.Open(CameraRecording::kSystemSound, kSoundOutputDeviceName);
+        EXPECT_TRUE(WaitUntil([&] { return opened + failed == 3; }, 10000));
+        EXPECT_EQ(failed.load(), 0);
+        PlayTone();
+        std::string error;
+        EXPECT_TRUE(recording.Start(path, &error)) << error;
+        Sleep(3000);
+        recording.Stop();
+        EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 10000));
+    }
+    UnregisterCaptureSource("Pattern", DeviceKind::Video);
+    Sleep(3000);
     return DecodedSound(path);
 }
 
@@ -144,17 +181,20 @@ TEST(SoundMixTest, MicrophoneAndComputerSoundKeepTheirOwnLevels) {
     // source is at full scale and comes in bursts), so that what is measured is the mixing.
     // Stamped with the wall clock as it is read, as a real device stamps its sound.
     RegisterCaptureSource("Voice", DeviceKind::Audio,
-                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.1,arealtime",
+                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.4,arealtime",
                            {{"use_wallclock_as_timestamps", "1"}}});
     const std::vector<float> mixed = RecordWithTone("mixed", "Voice", kSoundOutputDeviceName);
     const std::vector<float> microphone = RecordWithTone("mic", "Voice", "");
     const std::vector<float> system = RecordWithTone("system", kSoundOutputDeviceName, "");
-    for (const auto* sound : {&mixed, &microphone, &system}) ASSERT_GT(sound->size(), kRate * 2u);
+    const std::vector<float> camera = RecordCameraWithTone("Voice");
+    for (const auto* sound : {&mixed, &microphone, &system, &camera}) ASSERT_GT(sound->size(), kRate * 2u);
     const size_t from = kRate / 2, to = kRate * 2;  // the steady middle
     const double micAlone = LevelDb(microphone, 440, from, to);
     const double systemAlone = LevelDb(system, 1000, from, to);
     EXPECT_NEAR(LevelDb(mixed, 440, from, to), micAlone, 1.0);
     EXPECT_NEAR(LevelDb(mixed, 1000, from, to), systemAlone, 1.0);
+    EXPECT_NEAR(LevelDb(camera, 440, from, to), micAlone, 1.0) << "the camera page's mix";
+    EXPECT_NEAR(LevelDb(camera, 1000, from, to), systemAlone, 1.0) << "the camera page's mix";
     // Each alone holds little of the other's tone: the levels above are really each source.
     EXPECT_LT(LevelDb(microphone, 1000, from, to), systemAlone - 12);
     EXPECT_LT(LevelDb(system, 440, from, to), micAlone - 12);

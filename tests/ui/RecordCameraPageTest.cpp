@@ -1,6 +1,6 @@
 // The camera page with a test-pattern camera registered through the device seam and the
-// sine microphone: live preview, start, pause, resume, stop, the file listed; a camera that
-// cannot be opened is refused.
+// sine microphone (with the computer's sound): live preview, start, pause, resume, stop, the
+// file listed; a camera that cannot be opened is refused.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +10,7 @@
 
 #include "media/CaptureDevices.h"
 #include "store/DataStore.h"
+#include "store/ParamSetting.h"
 #include "store/RecordHistory.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/RecordDriver.h"
@@ -78,6 +79,11 @@ TEST_F(CameraPage, RecordsTheCameraWithoutThePauseAndListsTheFile) {
             page->FindControl<QLineEdit>("savePathEdit")->setText(QString::fromStdString(folder));
             page->FindControl<QLineEdit>("fileNameEdit")->setText("camera");
         });
+        // The computer's sound joins the microphone: the box opens it, and start waits for it.
+        QAbstractButton* systemSound = OnUi([&] { return button("systemSoundCheck"); });
+        ASSERT_TRUE(OnUi([&] { return systemSound->isVisible() && !systemSound->isChecked(); }));
+        ClickAt(OnUi([&] { return systemSound->mapToGlobal(QPoint(8, systemSound->height() / 2)); }));
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return systemSound->isChecked(); }); }));
         ASSERT_TRUE(Eventually([&] { return OnUi([&] { return button("startBtn")->isEnabled(); }); }));
         EXPECT_FALSE(OnUi([&] { return button("stopBtn")->isEnabled(); }));
         EXPECT_TRUE(Eventually([&] {
@@ -87,6 +93,7 @@ TEST_F(CameraPage, RecordsTheCameraWithoutThePauseAndListsTheFile) {
         ClickAt(OnUi([&] { return CentreOf(button("startBtn")); }));
         ASSERT_TRUE(Eventually([&] { return OnUi([&] { return controller->recording(); }); }));
         EXPECT_FALSE(OnUi([&] { return page->FindControl<QComboBox>("videoCombo")->isEnabled(); }));
+        EXPECT_FALSE(OnUi([&] { return systemSound->isEnabled(); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ClickAt(OnUi([&] { return CentreOf(button("pauseBtn")); }));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -111,6 +118,7 @@ TEST_F(CameraPage, RecordsTheCameraWithoutThePauseAndListsTheFile) {
     }, 10000));
     EXPECT_EQ(VideoSize(path), "640x480");
     EXPECT_TRUE(HasAudio(path));
+    EXPECT_TRUE(DataStore::instance().paramSetting().RecordSystemSound);
     // About 1.7 s before the pause and 1.8 s after it (the clicks take their time); with
     // the 1.5 s pause in it, it would pass 5 s.
     EXPECT_GT(MediaSeconds(path), 2.9);

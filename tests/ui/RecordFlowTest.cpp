@@ -308,3 +308,55 @@ TEST_F(RecordFlow, SystemSoundBoxIsShownAndKeptInTheSettings) {
     });
     EXPECT_TRUE(ParamSetting(settings).RecordSystemSound);
 }
+
+namespace {
+
+// A sound server with a microphone and no speakers, which the program talks to while this
+// lives: a desktop whose sound output cannot be recorded.
+class SpeakerlessSoundServer {
+public:
+    SpeakerlessSoundServer() : dir_(TestDir() + "/speakerless"), server_("unix:" + dir_ + "/native") {
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ + "/server.pa")
+            << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << dir_ << "/native\n"
+            << "load-module module-sine-source source_name=lonely frequency=440\n";
+        // Off the session bus, where the desktop's own sound server holds the name.
+        RunShell("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent PULSE_RUNTIME_PATH='" + dir_ +
+                 "' pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no"
+                 " --system=false -F '" + dir_ + "/server.pa' >'" + dir_ + "/log' 2>&1 & echo $! >'" +
+                 dir_ + "/pid'");
+        started_ = WaitFor(
+            [&] { return RunShell("PULSE_SERVER='" + server_ + "' pactl info >/dev/null 2>&1") == 0; }, 10000);
+        if (const char* previous = getenv("PULSE_SERVER")) previous_ = previous;
+        setenv("PULSE_SERVER", server_.c_str(), 1);
+    }
+    ~SpeakerlessSoundServer() {
+        setenv("PULSE_SERVER", previous_.c_str(), 1);
+        RunShell("kill $(cat '" + dir_ + "/pid')");
+    }
+    bool started() const { return started_; }
+
+private:
+    std::string dir_;
+    std::string server_;
+    std::string previous_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+TEST_F(RecordFlow, SystemSoundBoxIsHiddenWhereTheSpeakersCannotBeRecorded) {
+    SpeakerlessSoundServer server;
+    ASSERT_TRUE(server.started()) << CaptureShell("cat " + TestDir() + "/speakerless/log");
+    DataStore::instance().paramSetting().RecordSystemSound = true;
+    RunScript([&] {
+        ScreenRecordController* page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        CBaseWnd* wnd = page->window();
+        EXPECT_FALSE(OnUi([&] { return wnd->FindControl<QAbstractButton>("systemSoundCheck")->isVisible(); }));
+        EXPECT_GT(OnUi([&] { return wnd->FindControl<QComboBox>("audioCombo")->count(); }), 0)
+            << "the microphone is still listed";
+        ClickControl(wnd, "closeBtn");
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return !wnd->isVisible(); }); }));
+    });
+}
