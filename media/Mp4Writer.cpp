@@ -275,7 +275,10 @@ bool Mp4Writer::openFile() {
     muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
     if (fragmented_) {
-        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        // The header waits for the first fragment (delay_moov), so that it can carry the edit
+        // list that hides the sound encoder's priming; without it the muxer shifts the
+        // first picture's time to make room for the priming, and the first period loses one.
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         av_dict_set(&options, "frag_duration", kFragmentDurationUs, 0);
         muxer_->flush_packets = 1;  // each finished fragment goes to the file at once
         lastSyncUs_ = av_gettime_relative();

@@ -11,6 +11,7 @@
 #include "media/Mp4Writer.h"
 #include "media/VideoScaler.h"
 #include "platform/RecordingClock.h"
+#include "record/PictureGrid.h"
 #include "record/RecordingRecovery.h"
 #include "record/RecordingSound.h"
 #include "store/RecordingJournal.h"
@@ -203,6 +204,7 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
     auto writer = std::make_unique<Mp4Writer>(outputPath, 0);
     writer->setVideo(picture);
     writer->setFrameRate(frameRate);
+    pictureGrid_ = std::make_unique<PictureGrid>(frameRate);
     // A crash or a power cut keeps what was recorded up to the last second.
     writer->setFragmented(true);
     int sources = 0;
@@ -287,7 +289,13 @@ void CameraRecording::WriteVideo(FramePtr frame) {
     if (!at) return;
     // The capture's duration is in its own time base; the writer's grid gives the period.
     frame->pkt_duration = 0;
-    if (writer_->writeVideoAt(frame.get(), *at / 1000)) elapsedMs_ = *at / 1000;
+    pictureGrid_->add(std::move(frame), *at, [this](AVFrame* picture, int64_t ms) { return WritePicture(picture, ms); });
+}
+
+bool CameraRecording::WritePicture(AVFrame* picture, int64_t milliseconds) {
+    if (!writer_->writeVideoAt(picture, milliseconds)) return false;
+    elapsedMs_ = milliseconds;
+    return true;
 }
 
 // Recording thread. Sound is placed by the capture time of its first sample, on the same
@@ -303,6 +311,7 @@ void CameraRecording::WriteAudio(Device device, FramePtr frame) {
 
 // Recording thread.
 void CameraRecording::Finish() {
+    pictureGrid_->flush([this](AVFrame* picture, int64_t ms) { return WritePicture(picture, ms); });
     if (sound_)
         sound_->finish(timeline_.durationUs(RecordingClockUs()),
                        [this](AVFrame* piece) { writer_->writeAudio(piece); });
@@ -312,6 +321,7 @@ void CameraRecording::Finish() {
     const std::string path = finished ? outputPath_ : KeepUnfinishedRecording(tempPath, outputPath_);
     RecordingJournal::instance().remove(tempPath);
     writer_.reset();
+    pictureGrid_.reset();
     sound_.reset();
     if (events_.stopped) events_.stopped(path, finished);
 }

@@ -20,6 +20,7 @@
 
 class Looper;
 class Mp4Writer;
+class PictureGrid;
 class RecordingSound;
 struct Message;
 
@@ -70,6 +71,7 @@ private:
     bool PostToRecorder(std::function<void()> closure);
     // Recording thread.
     void WriteVideo(FramePtr frame);
+    bool WritePicture(AVFrame* picture, int64_t milliseconds);
     void WriteAudio(Device device, FramePtr frame);
     void Finish();
 
@@ -87,6 +89,7 @@ private:
     std::string outputPath_;
     RecordingTimeline timeline_;
     DeviceClock pictureClock_;
+    std::unique_ptr<PictureGrid> pictureGrid_;
     std::unique_ptr<RecordingSound> sound_;  // null without a sound device
     int soundSource_[kDeviceCount] = {-1, -1, -1};  // by device: its source in sound_
     AVRational soundTimeBase_[kDeviceCount] = {};

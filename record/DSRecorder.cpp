@@ -27,6 +27,7 @@ extern "C" {
 #include "platform/CaptureDevices.h"
 #include "platform/RecordingClock.h"
 #include "record/DSRecorderListener.h"
+#include "record/PictureGrid.h"
 #include "record/RecorderMessage.h"
 #include "record/RecordingRecovery.h"
 #include "store/DataStore.h"
@@ -182,7 +183,9 @@ bool DSRecorder::openScreen() {
     writer->setVideo({videoWidth, videoHeight, AV_PIX_FMT_YUV420P});
     // Pictures on the grid of the rate they are captured at: never two in one period.
     AVRational rate = screenReader->frameRate(0);
-    writer->setFrameRate(rate.num > 0 && rate.den > 0 ? rate : kFallbackFrameRate);
+    if (rate.num <= 0 || rate.den <= 0) rate = kFallbackFrameRate;
+    writer->setFrameRate(rate);
+    pictureGrid = std::make_unique<PictureGrid>(rate);
     return true;
 }
 
@@ -404,10 +407,14 @@ void DSRecorder::writeScreenFrame(AVFrame* frame) {
     // The capture's duration is in its own time base; the writer's grid gives the picture
     // its period instead.
     frame->pkt_duration = 0;
-    if (writer->writeVideoAt(frame, *at / 1000))
-        lastPictureUs = std::max(lastPictureUs, *at);
-    else
-        checkWriter();
+    pictureGrid->add(std::move(owned), *at, [this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); });
+}
+
+// Recorder thread.
+bool DSRecorder::writePicture(AVFrame* picture, int64_t milliseconds) {
+    if (writer->writeVideoAt(picture, milliseconds)) return true;
+    checkWriter();
+    return false;
 }
 
 // Recorder thread.
@@ -439,6 +446,8 @@ void DSRecorder::checkWriter() {
 // Recorder thread.
 void DSRecorder::finish() {
     timeline.stop(RecordingClockUs());
+    if (!writeFailed)
+        pictureGrid->flush([this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); });
     if (sound && !writeFailed)
         sound->finish(timeline.durationUs(RecordingClockUs()), [this](AVFrame* piece) { writer->writeAudio(piece); });
     const std::string tempPath = writer->tempPath();

@@ -22,6 +22,7 @@ class FFmpegFilter;
 class FrameCapturer;
 class Looper;
 class Mp4Writer;
+class PictureGrid;
 class VideoScaler;
 struct Message;
 
@@ -116,6 +117,7 @@ private:
     // Recorder thread.
     void handleMessage(Message& message);
     void writeScreenFrame(AVFrame* frame);
+    bool writePicture(AVFrame* picture, int64_t milliseconds);
     void holdCameraFrame(AVFrame* frame);
     void writeAudioFrame(AVFrame* frame, int source);
     void checkWriter();
@@ -159,7 +161,7 @@ private:
     DeviceClock screenClock;
     DeviceClock soundClocks[2];  // by sound source
     std::unique_ptr<RecordingSound> sound;  // null without sound device
-    int64_t lastPictureUs = -1;  // recording time of the last picture written
+    std::unique_ptr<PictureGrid> pictureGrid;  // made with the writer's frame rate
     bool writeFailed = false;    // the file could not be written: nothing more goes in
 
     // Not owned: a started Looper deletes itself when its loop ends.

@@ -120,7 +120,11 @@ TEST(RecordingRecoveryTest, StoppedRecordingIsSeekable) {
         ASSERT_TRUE(reader.open(true));
         FramePtr frame(reader.seekTo(targetMs));
         ASSERT_TRUE(frame) << share;
-        EXPECT_EQ(frame->pts, targetMs) << share;
+        // A picture is put at the position; sound cut to it keeps the time its frame began.
+        if (frame->width > 0)
+            EXPECT_EQ(frame->pts, targetMs) << share;
+        else
+            EXPECT_NEAR(frame->pts, targetMs, 30) << share;
         const std::string probed = CaptureShell(
             "ffprobe -v error -read_intervals " + std::to_string(targetMs / 1000.0) +
             "%+#1 -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 '" + path + "'");

@@ -1,0 +1,36 @@
+#include "record/PictureGrid.h"
+
+extern "C" {
+#include <libavutil/mathematics.h>
+}
+
+PictureGrid::PictureGrid(AVRational frameRate) : frameRate_(frameRate) {}
+
+int64_t PictureGrid::periodOf(int64_t us) const {
+    return av_rescale_q(us, {1, 1000000}, av_inv_q(frameRate_));
+}
+
+int64_t PictureGrid::millisecondsOf(int64_t period) const {
+    return av_rescale_q(period, av_inv_q(frameRate_), {1, 1000});
+}
+
+bool PictureGrid::add(FramePtr picture, int64_t atUs, const Write& write) {
+    const int64_t period = periodOf(atUs);
+    if (held_ && period <= heldPeriod_) {
+        // The held picture came late into this period: it goes back into the one before,
+        // while that one is free. Otherwise two pictures really came in one period.
+        if (period < heldPeriod_ || heldPeriod_ - 1 <= lastWritten_) return true;
+        --heldPeriod_;
+    }
+    const bool written = flush(write);
+    held_ = std::move(picture);
+    heldPeriod_ = period;
+    return written;
+}
+
+bool PictureGrid::flush(const Write& write) {
+    if (!held_) return true;
+    FramePtr picture = std::move(held_);
+    lastWritten_ = heldPeriod_;
+    return write(picture.get(), millisecondsOf(heldPeriod_));
+}

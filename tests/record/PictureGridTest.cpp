@@ -1,0 +1,51 @@
+// Live pictures on the frame grid: jitter never costs a picture, too many in one period do.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "record/PictureGrid.h"
+
+namespace {
+
+// Feeds pictures (each carrying its index in pts) captured at the given milliseconds at
+// 30 fps, and returns which picture was written at which period.
+std::vector<std::pair<int, int64_t>> Place(const std::vector<double>& capturedMs) {
+    std::vector<std::pair<int, int64_t>> written;
+    PictureGrid grid({30, 1});
+    auto write = [&](AVFrame* picture, int64_t ms) {
+        written.emplace_back(static_cast<int>(picture->pts), ms * 30 / 1000 + (ms * 30 % 1000 >= 500));
+        return true;
+    };
+    for (size_t i = 0; i < capturedMs.size(); ++i) {
+        FramePtr picture(av_frame_alloc());
+        picture->pts = static_cast<int64_t>(i);
+        grid.add(std::move(picture), static_cast<int64_t>(capturedMs[i] * 1000), write);
+    }
+    grid.flush(write);
+    return written;
+}
+
+}  // namespace
+
+TEST(PictureGridTest, LatePicturesStepBackIntoTheirPeriodAndOnlyRealExcessIsDropped) {
+    using Written = std::vector<std::pair<int, int64_t>>;
+    struct Case {
+        const char* what;
+        std::vector<double> capturedMs;
+        Written expected;
+    };
+    const Case cases[] = {
+        {"on time", {0, 33.3, 66.7, 100}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        // Picture 2 was due at 66.7 ms but taken at 85: it shares period 3 with picture 3.
+        {"one late", {0, 33.3, 85, 100, 133.3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        // A hiccup of over a period: the pictures taken at once when it ends share a period;
+        // one steps back, the others show no new moment and are dropped.
+        {"hiccup", {0, 113, 114, 115, 133.3}, {{0, 0}, {1, 2}, {2, 3}, {4, 4}}},
+        // Period 0 is taken, so the second picture of period 1 cannot step back: dropped.
+        {"too fast", {0, 33.3, 40, 66.7}, {{0, 0}, {1, 1}, {3, 2}}},
+        {"out of order", {0, 66.7, 33.3, 100}, {{0, 0}, {1, 2}, {3, 3}}},
+        {"a pause between", {0, 33.3, 1000}, {{0, 0}, {1, 1}, {2, 30}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Place(c.capturedMs), c.expected) << c.what;
+}
