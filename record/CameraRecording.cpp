@@ -204,7 +204,8 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
     auto writer = std::make_unique<Mp4Writer>(outputPath, 0);
     writer->setVideo(picture);
     writer->setFrameRate(frameRate);
-    pictureGrid_ = std::make_unique<PictureGrid>(frameRate);
+    pictureGrid_ = std::make_unique<PictureGrid>(
+        frameRate, [this](AVFrame* picture, int64_t ms) { return WritePicture(picture, ms); });
     // A crash or a power cut keeps what was recorded up to the last second.
     writer->setFragmented(true);
     int sources = 0;
@@ -289,7 +290,7 @@ void CameraRecording::WriteVideo(FramePtr frame) {
     if (!at) return;
     // The capture's duration is in its own time base; the writer's grid gives the period.
     frame->pkt_duration = 0;
-    pictureGrid_->add(std::move(frame), *at, [this](AVFrame* picture, int64_t ms) { return WritePicture(picture, ms); });
+    pictureGrid_->add(std::move(frame), *at);
 }
 
 bool CameraRecording::WritePicture(AVFrame* picture, int64_t milliseconds) {
@@ -311,7 +312,7 @@ void CameraRecording::WriteAudio(Device device, FramePtr frame) {
 
 // Recording thread.
 void CameraRecording::Finish() {
-    pictureGrid_->flush([this](AVFrame* picture, int64_t ms) { return WritePicture(picture, ms); });
+    pictureGrid_->flush();
     if (sound_)
         sound_->finish(timeline_.durationUs(RecordingClockUs()),
                        [this](AVFrame* piece) { writer_->writeAudio(piece); });

@@ -185,7 +185,8 @@ bool DSRecorder::openScreen() {
     AVRational rate = screenReader->frameRate(0);
     if (rate.num <= 0 || rate.den <= 0) rate = kFallbackFrameRate;
     writer->setFrameRate(rate);
-    pictureGrid = std::make_unique<PictureGrid>(rate);
+    pictureGrid = std::make_unique<PictureGrid>(
+        rate, [this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); });
     return true;
 }
 
@@ -407,7 +408,7 @@ void DSRecorder::writeScreenFrame(AVFrame* frame) {
     // The capture's duration is in its own time base; the writer's grid gives the picture
     // its period instead.
     frame->pkt_duration = 0;
-    pictureGrid->add(std::move(owned), *at, [this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); });
+    pictureGrid->add(std::move(owned), *at);
 }
 
 // Recorder thread.
@@ -446,8 +447,7 @@ void DSRecorder::checkWriter() {
 // Recorder thread.
 void DSRecorder::finish() {
     timeline.stop(RecordingClockUs());
-    if (!writeFailed)
-        pictureGrid->flush([this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); });
+    if (!writeFailed) pictureGrid->flush();
     if (sound && !writeFailed)
         sound->finish(timeline.durationUs(RecordingClockUs()), [this](AVFrame* piece) { writer->writeAudio(piece); });
     const std::string tempPath = writer->tempPath();

@@ -1,10 +1,13 @@
 #include "record/PictureGrid.h"
 
+#include <utility>
+
 extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-PictureGrid::PictureGrid(AVRational frameRate) : frameRate_(frameRate) {}
+PictureGrid::PictureGrid(AVRational frameRate, Write write)
+    : frameRate_(frameRate), write_(std::move(write)) {}
 
 int64_t PictureGrid::periodOf(int64_t us) const {
     return av_rescale_q(us, {1, 1000000}, av_inv_q(frameRate_));
@@ -14,7 +17,7 @@ int64_t PictureGrid::millisecondsOf(int64_t period) const {
     return av_rescale_q(period, av_inv_q(frameRate_), {1, 1000});
 }
 
-bool PictureGrid::add(FramePtr picture, int64_t atUs, const Write& write) {
+bool PictureGrid::add(FramePtr picture, int64_t atUs) {
     const int64_t period = periodOf(atUs);
     if (held_ && period <= heldPeriod_) {
         // The held picture came late into this period: it goes back into the one before,
@@ -22,15 +25,15 @@ bool PictureGrid::add(FramePtr picture, int64_t atUs, const Write& write) {
         if (period < heldPeriod_ || heldPeriod_ - 1 <= lastWritten_) return true;
         --heldPeriod_;
     }
-    const bool written = flush(write);
+    const bool written = flush();
     held_ = std::move(picture);
     heldPeriod_ = period;
     return written;
 }
 
-bool PictureGrid::flush(const Write& write) {
+bool PictureGrid::flush() {
     if (!held_) return true;
     FramePtr picture = std::move(held_);
     lastWritten_ = heldPeriod_;
-    return write(picture.get(), millisecondsOf(heldPeriod_));
+    return write_(picture.get(), millisecondsOf(heldPeriod_));
 }

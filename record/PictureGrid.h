@@ -12,21 +12,22 @@
 // Recorder thread only.
 class PictureGrid {
 public:
-    explicit PictureGrid(AVRational frameRate);
-
     // Writes a picture at a time in milliseconds that lies on the grid; false when the
     // writer failed.
     using Write = std::function<bool(AVFrame* picture, int64_t milliseconds)>;
+    PictureGrid(AVRational frameRate, Write write);
+
     // Takes the picture captured at recording time atUs, and writes the one held before it.
-    bool add(FramePtr picture, int64_t atUs, const Write& write);
+    bool add(FramePtr picture, int64_t atUs);
     // Writes the picture still held, at the end of the recording.
-    bool flush(const Write& write);
+    bool flush();
 
 private:
     int64_t periodOf(int64_t us) const;
     int64_t millisecondsOf(int64_t period) const;
 
     AVRational frameRate_;
+    Write write_;
     FramePtr held_;
     int64_t heldPeriod_ = 0;
     int64_t lastWritten_ = -1;  // period of the last picture written

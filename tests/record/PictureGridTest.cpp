@@ -12,17 +12,16 @@ namespace {
 // 30 fps, and returns which picture was written at which period.
 std::vector<std::pair<int, int64_t>> Place(const std::vector<double>& capturedMs) {
     std::vector<std::pair<int, int64_t>> written;
-    PictureGrid grid({30, 1});
-    auto write = [&](AVFrame* picture, int64_t ms) {
+    PictureGrid grid({30, 1}, [&](AVFrame* picture, int64_t ms) {
         written.emplace_back(static_cast<int>(picture->pts), ms * 30 / 1000 + (ms * 30 % 1000 >= 500));
         return true;
-    };
+    });
     for (size_t i = 0; i < capturedMs.size(); ++i) {
         FramePtr picture(av_frame_alloc());
         picture->pts = static_cast<int64_t>(i);
-        grid.add(std::move(picture), static_cast<int64_t>(capturedMs[i] * 1000), write);
+        grid.add(std::move(picture), static_cast<int64_t>(capturedMs[i] * 1000));
     }
-    grid.flush(write);
+    grid.flush();
     return written;
 }
 
