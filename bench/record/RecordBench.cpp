@@ -8,7 +8,8 @@
 // Run inside the test desktop:  scripts/test-env.sh build/bench/record/bench_record [seconds]
 // (600 seconds gives the stop time of a 10-minute recording). Also prints what fragmenting
 // the file for crash safety costs. The microphone and the computer's sound mixed, next to
-// the ffmpeg command's amix:  scripts/test-env.sh build/bench/record/bench_record --mixed [seconds]
+// the ffmpeg command's amix, taking turns:
+//   scripts/test-env.sh build/bench/record/bench_record --mixed [seconds] [rounds]
 // What a kill at a random moment loses:  scripts/test-env.sh build/bench/record/bench_record --kills [count]
 // The camera laid into the screen, next to ffmpeg's overlay:
 //   scripts/test-env.sh build/bench/record/bench_record --pip [seconds]
@@ -199,43 +200,52 @@ void PrintFragmentCost(const std::string& path, double spanSeconds, const StopTi
 }
 
 // The microphone and the computer's sound mixed, next to the ffmpeg command mixing the
-// same two inputs with amix; a tone plays to the speakers throughout.
-int RecordMixedSound(int seconds, const std::string& microphone) {
+// same two inputs with amix; a tone plays to the speakers throughout. The two take turns for
+// `rounds` rounds: the CPU time of one run swings by a fifth on this machine, so the median
+// of the rounds' ratios is the figure to read.
+int RecordMixedSound(int seconds, int rounds, const std::string& microphone) {
     std::string dir = MakeBenchHome();
     if (dir.empty()) return 1;
     pid_t mover = StartMovingPicture();
     RunCommand("SDL_AUDIODRIVER=pulseaudio ffplay -nodisp -autoexit -loglevel quiet -f lavfi -i "
-               "sine=frequency=1000:duration=" + std::to_string(2 * seconds + 10) + " >/dev/null 2>&1 &");
+               "sine=frequency=1000:duration=" + std::to_string(rounds * (2 * seconds + 10)) +
+               " >/dev/null 2>&1 &");
     std::this_thread::sleep_for(std::chrono::seconds(1));
-
-    const std::string ours = dir + "/mixed.mp4";
-    double cpuBefore = CpuSeconds(RUSAGE_SELF);
-    auto* recorder = new DSRecorder(ours, microphone, "");
-    recorder->secondAudioDeviceName = kSoundOutputDeviceName;
-    if (!recorder->start()) {
-        fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
-        delete recorder;
-        return 1;
-    }
-    recorder->resume();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    recorder->stop();
-    DSRecorder::waitUntilAllFinished(60000);
-    Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
-
-    Figures ffmpegFigures = RecordWithFfmpeg(
-        "-thread_queue_size 512 -f pulse -i default -thread_queue_size 512 -f pulse -i @DEFAULT_MONITOR@"
-        " -filter_complex '[1:a][2:a]amix=inputs=2:normalize=0[a]' -map 0:v -map '[a]'",
-        seconds, dir + "/ffmpeg-amix.mp4");
-    if (mover > 0) kill(mover, SIGTERM);
-    RunCommand("pkill -f 'sine=frequency=1000:duration' >/dev/null 2>&1");
 
     printf("Screen 1920x1080 + sine microphone + computer's sound mixed, %d s each\n", seconds);
     PrintHeader();
-    Print("Quillcast", ourFigures);
-    Print("ffmpeg", ffmpegFigures);
-    if (ffmpegFigures.cpuSeconds > 0)
-        printf("CPU ratio Quillcast/ffmpeg: %.2f\n", ourFigures.cpuSeconds / ffmpegFigures.cpuSeconds);
+    std::vector<double> ratios;
+    for (int round = 1; round <= rounds; ++round) {
+        const std::string ours = dir + "/mixed-" + std::to_string(round) + ".mp4";
+        double cpuBefore = CpuSeconds(RUSAGE_SELF);
+        auto* recorder = new DSRecorder(ours, microphone, "");
+        recorder->secondAudioDeviceName = kSoundOutputDeviceName;
+        if (!recorder->start()) {
+            fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
+            delete recorder;
+            return 1;
+        }
+        recorder->resume();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        recorder->stop();
+        DSRecorder::waitUntilAllFinished(60000);
+        Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+
+        Figures ffmpegFigures = RecordWithFfmpeg(
+            "-thread_queue_size 512 -f pulse -i default -thread_queue_size 512 -f pulse -i @DEFAULT_MONITOR@"
+            " -filter_complex '[1:a][2:a]amix=inputs=2:normalize=0[a]' -map 0:v -map '[a]'",
+            seconds, dir + "/ffmpeg-amix-" + std::to_string(round) + ".mp4");
+        Print("Quillcast", ourFigures);
+        Print("ffmpeg", ffmpegFigures);
+        if (ffmpegFigures.cpuSeconds > 0) ratios.push_back(ourFigures.cpuSeconds / ffmpegFigures.cpuSeconds);
+    }
+    if (mover > 0) kill(mover, SIGTERM);
+    RunCommand("pkill -f 'sine=frequency=1000:duration' >/dev/null 2>&1");
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        printf("CPU ratio Quillcast/ffmpeg: median %.2f of %zu rounds (%.2f to %.2f)\n",
+               ratios[ratios.size() / 2], ratios.size(), ratios.front(), ratios.back());
+    }
     std::filesystem::remove_all(dir);
     return 0;
 }
@@ -359,7 +369,7 @@ int main(int argc, char** argv) {
             fprintf(stderr, "needs the test desktop: run through scripts/test-env.sh\n");
             return 1;
         }
-        return RecordMixedSound(argc > 2 ? atoi(argv[2]) : 20, SineMicrophone());
+        return RecordMixedSound(argc > 2 ? atoi(argv[2]) : 20, argc > 3 ? atoi(argv[3]) : 3, SineMicrophone());
     }
     const int seconds = argc > 1 ? atoi(argv[1]) : 20;
     if (!getenv("DISPLAY") || system("pactl info >/dev/null 2>&1") != 0) {
