@@ -21,10 +21,10 @@ Looper::~Looper() {
 }
 
 void Looper::post(Message message) {
-    {
-        std::lock_guard lock(queueMutex_);
-        queue_.push_back(std::move(message));
-    }
+    // Notified under the lock: a message that ends the loop may make the Looper delete
+    // itself as soon as it is taken, and the condition must not be touched after that.
+    std::lock_guard lock(queueMutex_);
+    queue_.push_back(std::move(message));
     queueCondition_.notify_one();
 }
 

@@ -208,13 +208,7 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
         frameRate, [this](AVFrame* picture, int64_t ms) { return WritePicture(picture, ms); });
     // A crash or a power cut keeps what was recorded up to the last second.
     writer->setFragmented(true);
-    int sources = 0;
-    for (Device device : {kMicrophone, kSystemSound}) {
-        std::lock_guard lock(lanes_[device]->formatMutex);
-        soundSource_[device] = lanes_[device]->sound.channels > 0 ? sources++ : -1;
-        soundTimeBase_[device] = lanes_[device]->soundTimeBase;
-        soundClocks_[device] = {};
-    }
+    const int sources = TakeSoundSources();
     if (sources > 0) writer->setAudio(kRecordedSound, kAudioBitRate);
     if (!writer->open()) {
         *error = "无法创建文件：" + outputPath;
@@ -227,6 +221,24 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
     pictureClock_ = {};
     timeline_ = {};
     timeline_.start(RecordingClockUs());
+    LaunchRecorder();
+    return true;
+}
+
+// The open sound devices become the recording's sources, numbered in order; their count.
+int CameraRecording::TakeSoundSources() {
+    int sources = 0;
+    for (Device device : {kMicrophone, kSystemSound}) {
+        std::lock_guard lock(lanes_[device]->formatMutex);
+        soundSource_[device] = lanes_[device]->sound.channels > 0 ? sources++ : -1;
+        soundTimeBase_[device] = lanes_[device]->soundTimeBase;
+        soundClocks_[device] = {};
+    }
+    return sources;
+}
+
+// Starts the recording thread; from here on the device threads hand it their frames.
+void CameraRecording::LaunchRecorder() {
     elapsedMs_ = -1;
     stopping_ = false;
     recorderDone_ = false;
@@ -238,7 +250,6 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
         recorder_ = looper;
     }
     forwarding_ = true;
-    return true;
 }
 
 bool CameraRecording::PostToRecorder(std::function<void()> closure) {

@@ -67,6 +67,9 @@ private:
     void StepCamera(Lane& lane);
     void StepSound(Lane& lane);
     void StopLane(Lane& lane);
+    // UI thread, while no recording runs.
+    int TakeSoundSources();
+    void LaunchRecorder();
     // False (nothing posted) when no recording runs. Any thread.
     bool PostToRecorder(std::function<void()> closure);
     // Recording thread.
