@@ -4,6 +4,7 @@
 #include <ctime>
 #include <thread>
 
+#include "core/Log.h"
 #include "core/Looper.h"
 #include "core/UiDispatcher.h"
 #include "media/AudioResampler.h"
@@ -33,6 +34,10 @@ constexpr AVRational kFallbackFrameRate{30, 1};
 constexpr auto kLateSoundWait = std::chrono::milliseconds(250);
 
 const char* const kLaneThreadNames[] = {"rec/camera", "rec/mic", "rec/syssound"};
+// A device that fails to deliver this many times in a row, 10 ms apart, is gone (unplugged,
+// its server ended): it is closed instead of being asked again and again.
+constexpr int kFailedReadsBeforeClosing = 50;
+constexpr auto kFailedReadPause = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -43,6 +48,7 @@ struct CameraRecording::Lane {
     std::atomic<bool> done{false};
     // Lane thread only.
     std::unique_ptr<DShowReader> reader;
+    int failedReads = 0;
     std::unique_ptr<VideoScaler> scaler;
     std::unique_ptr<AudioResampler> resampler;
     // What the open device delivers after its filter, read by Start on the UI thread.
@@ -101,9 +107,7 @@ void CameraRecording::Open(Device device, const std::string& name) {
 // Device thread.
 void CameraRecording::HandleDevice(Lane& lane, Message& message) {
     switch (message.what) {
-    case kStep:
-        if (lane.reader) (lane.video() ? StepCamera(lane) : StepSound(lane));
-        break;
+    case kStep: Step(lane); break;
     case kOpen: OpenReader(lane, message); break;
     case kClose: {
         lane.reader.reset();
@@ -146,15 +150,33 @@ void CameraRecording::OpenReader(Lane& lane, Message& message) {
     }
     if (ready) {
         lane.reader = std::move(reader);
+        lane.failedReads = 0;
         lane.looper->setIdleMessage({kStep});
     }
     events_.deviceOpened(lane.device, ready);
 }
 
-void CameraRecording::StepCamera(Lane& lane) {
+// Device thread.
+void CameraRecording::Step(Lane& lane) {
+    if (!lane.reader) return;
     FramePtr frame(av_frame_alloc());
-    if (lane.reader->readFrame(frame.get()) < 0) return;  // a device that failed reads nothing
-    if (forwarding_ && lane.scaler->pushFrame(frame.get())) {
+    if (lane.reader->readFrame(frame.get()) >= 0) {
+        lane.failedReads = 0;
+        lane.video() ? ForwardPicture(lane, frame.get()) : ForwardSound(lane, frame.get());
+        return;
+    }
+    if (++lane.failedReads < kFailedReadsBeforeClosing) {
+        std::this_thread::sleep_for(kFailedReadPause);
+        return;
+    }
+    // What it recorded stays; the other devices go on.
+    LogWarning("record", "%s stopped delivering; closed", kLaneThreadNames[lane.device]);
+    lane.reader.reset();
+    lane.looper->post({kClearIdleMessage});
+}
+
+void CameraRecording::ForwardPicture(Lane& lane, AVFrame* frame) {
+    if (forwarding_ && lane.scaler->pushFrame(frame)) {
         FramePtr scaled(av_frame_alloc());
         if (lane.scaler->pullFrame(scaled.get()) && pictureBudget_.take()) {
             scaled->pts = frame->pts;
@@ -168,13 +190,11 @@ void CameraRecording::StepCamera(Lane& lane) {
             }
         }
     }
-    if (events_.showPicture) events_.showPicture(frame.get());
+    if (events_.showPicture) events_.showPicture(frame);
 }
 
-void CameraRecording::StepSound(Lane& lane) {
-    FramePtr frame(av_frame_alloc());
-    if (lane.reader->readFrame(frame.get()) < 0) return;
-    if (!forwarding_ || !lane.resampler->pushFrame(frame.get())) return;
+void CameraRecording::ForwardSound(Lane& lane, AVFrame* frame) {
+    if (!forwarding_ || !lane.resampler->pushFrame(frame)) return;
     const Device device = lane.device;
     for (;;) {
         FramePtr sound(av_frame_alloc());

@@ -64,8 +64,9 @@ private:
     struct Lane;  // one device: its Looper and reader, and the filter after it
     void HandleDevice(Lane& lane, Message& message);
     void OpenReader(Lane& lane, Message& message);
-    void StepCamera(Lane& lane);
-    void StepSound(Lane& lane);
+    void Step(Lane& lane);
+    void ForwardPicture(Lane& lane, AVFrame* frame);
+    void ForwardSound(Lane& lane, AVFrame* frame);
     void StopLane(Lane& lane);
     // UI thread, while no recording runs.
     int TakeSoundSources();

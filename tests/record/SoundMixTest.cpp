@@ -97,9 +97,9 @@ std::vector<float> RecordWithTone(const char* name, const std::string& audio, co
     return DecodedSound(path);
 }
 
-// The same with the camera page's engine, a test pattern as the camera, the microphone and
-// the computer's sound both open.
-std::vector<float> RecordCameraWithTone(const std::string& microphone) {
+// Records about 3 s with the camera page's engine: a test pattern as the camera, and the two
+// sound devices given.
+std::string RecordCamera(const char* name, const std::string& microphone, const std::string& second) {
     RegisterCaptureSource("Pattern", DeviceKind::Video,
                           {"lavfi", "testsrc2=size=320x240:rate=25,realtime", {}});
     std::atomic<int> opened{0}, failed{0};
@@ -107,15 +107,14 @@ std::vector<float> RecordCameraWithTone(const std::string& microphone) {
     CameraRecording::Events events;
     events.deviceOpened = [&](CameraRecording::Device, bool ok) { ++(ok ? opened : failed); };
     events.stopped = [&](const std::string&, bool) { stopped = true; };
-    const std::string path = TestDir() + "/camera-mixed.mp4";
+    const std::string path = TestDir() + "/" + name + ".mp4";
     {
         CameraRecording recording(std::move(events));
         recording.Open(CameraRecording::kCamera, "Pattern");
         recording.Open(CameraRecording::kMicrophone, microphone);
-        recording.Open(CameraRecording::kSystemSound, kSoundOutputDeviceName);
+        recording.Open(CameraRecording::kSystemSound, second);
         EXPECT_TRUE(WaitUntil([&] { return opened + failed == 3; }, 10000));
         EXPECT_EQ(failed.load(), 0);
-        PlayTone();
         std::string error;
         EXPECT_TRUE(recording.Start(path, &error)) << error;
         Sleep(3000);
@@ -123,6 +122,13 @@ std::vector<float> RecordCameraWithTone(const std::string& microphone) {
         EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 10000));
     }
     UnregisterCaptureSource("Pattern", DeviceKind::Video);
+    return path;
+}
+
+// The same while the tone plays, with the computer's sound as the second device.
+std::vector<float> RecordCameraWithTone(const std::string& microphone) {
+    PlayTone();
+    const std::string path = RecordCamera("camera-mixed", microphone, kSoundOutputDeviceName);
     Sleep(3000);
     return DecodedSound(path);
 }
@@ -200,4 +206,24 @@ TEST(SoundMixTest, MicrophoneAndComputerSoundKeepTheirOwnLevels) {
     EXPECT_LT(LevelDb(system, 440, from, to), micAlone - 12);
     // No click where the recording's sound begins: no step steeper than the tones' own.
     EXPECT_LE(SteepestStep(mixed, 0, from), SteepestStep(mixed, from, to) * 2);
+}
+
+// A sound device that stops delivering mid-recording is closed; the other one goes on, and the
+// recording keeps its length.
+TEST(SoundMixTest, OneSoundDeviceEndingLeavesTheOtherRecording) {
+    QC_REQUIRE_SOUND();
+    RegisterCaptureSource("Voice", DeviceKind::Audio,
+                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.4,arealtime",
+                           {{"use_wallclock_as_timestamps", "1"}}});
+    RegisterCaptureSource("Short", DeviceKind::Audio,
+                          {"lavfi", "sine=frequency=1000:sample_rate=48000:duration=0.8,arealtime",
+                           {{"use_wallclock_as_timestamps", "1"}}});
+    const std::vector<float> sound = DecodedSound(RecordCamera("one-ends", "Voice", "Short"));
+    UnregisterCaptureSource("Short", DeviceKind::Audio);
+    ASSERT_GT(sound.size(), kRate * 2.7);
+    const size_t lastSecond = sound.size() - kRate;
+    EXPECT_GT(LevelDb(sound, 1000, 0, kRate / 2), LevelDb(sound, 1000, lastSecond, sound.size()) + 20)
+        << "the short source sounds at first and is gone at the end";
+    EXPECT_NEAR(LevelDb(sound, 440, lastSecond, sound.size()), LevelDb(sound, 440, kRate / 4, kRate / 2), 1.0)
+        << "the microphone goes on at its level";
 }
