@@ -98,8 +98,8 @@ TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
     EXPECT_EQ(window->recordState(), kRecordIdle);
 
     center.Send(StartRecord, NewRecorder());
-    Pump();
-    EXPECT_EQ(window->recordState(), kRecordCountingDown);
+    EXPECT_TRUE(WaitFor([&] { return window->recordState() == kRecordCountingDown; }, 10000))
+        << "the recorder opens its devices off the UI thread";
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(tray.tip(), "准备录制");
     EXPECT_EQ(tray.currentIcon(), kRecordingTrayIcon);
@@ -134,8 +134,7 @@ TEST_F(MainWindowTest, ElapsedTimeLeavesOutThePause) {
     QC_REQUIRE_DISPLAY();  // the recorder captures the X screen
     auto window = MakeMainWindow();
     BroadcastCenter& center = BroadcastCenter::instance();
-    center.Send(StartRecord, NewRecorder());
-    center.Send(RecordStarted);
+    ASSERT_TRUE(BeginRecording(*window, NewRecorder()));
     Pump(100);
     center.Send(PauseRecord);
     Pump(10);
@@ -158,9 +157,7 @@ TEST_F(MainWindowTest, TrayLeftClickTogglesTheWindowAndPausesARecording) {
     window->OnTrayLeftClick();
     EXPECT_TRUE(window->isVisible());
 
-    BroadcastCenter::instance().Send(StartRecord, NewRecorder());
-    BroadcastCenter::instance().Send(RecordStarted);
-    Pump();
+    ASSERT_TRUE(BeginRecording(*window, NewRecorder()));
     window->OnTrayLeftClick();
     Pump();
     EXPECT_EQ(window->recordState(), kRecordPaused);

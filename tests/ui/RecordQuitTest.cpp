@@ -18,9 +18,7 @@ TEST(RecordQuit, QuittingWhileRecordingAsksAndFinishesTheFile) {
     ASSERT_TRUE(window.Create(nullptr, "Quillcast", WindowStyle::Frame, QRect(0, 0, 900, 700)));
     window.show();
     const std::string path = TestDir() + "/quit.mp4";
-    BroadcastCenter::instance().Send(StartRecord, new DSRecorder(path, "", ""));
-    BroadcastCenter::instance().Send(RecordStarted);
-    ASSERT_EQ(window.recordState(), kRecordRecording);
+    ASSERT_TRUE(BeginRecording(window, new DSRecorder(path, "", "")));
     Pump(1000);
 
     {

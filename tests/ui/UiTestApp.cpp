@@ -6,7 +6,9 @@
 #include <memory>
 #include <thread>
 
+#include "core/BroadcastCenter.h"
 #include "core/UiDispatcher.h"
+#include "ui/main/CMainWnd.h"
 
 #include "ui/DesktopApp.h"
 #include "ui/toolkit/SkinStyle.h"
@@ -74,3 +76,11 @@ PostingUiDispatcher::PostingUiDispatcher() {
 }
 
 PostingUiDispatcher::~PostingUiDispatcher() { UiDispatcher::instance().uninstall(); }
+
+bool BeginRecording(CMainWnd& window, DSRecorder* recorder) {
+    BroadcastCenter::instance().Send(StartRecord, recorder);
+    if (!WaitFor([&] { return window.recordState() == kRecordCountingDown; }, 10000)) return false;
+    BroadcastCenter::instance().Send(RecordStarted);
+    Pump();
+    return window.recordState() == kRecordRecording;
+}

@@ -8,6 +8,8 @@
 
 #include "ui/toolkit/MessageBox.h"
 
+class CMainWnd;
+class DSRecorder;
 class QApplication;
 
 // Qt's offscreen platform, the program's style and controls.
@@ -19,6 +21,9 @@ QApplication& DisplayApp();
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the event loop for a while (lets posted work and timers run).
 void Pump(int ms = 50);
+// UI thread: hands the recorder to the main window as a recording page does, waits until it
+// has opened its devices, and ends the countdown. False when the recording did not begin.
+bool BeginRecording(CMainWnd& window, DSRecorder* recorder);
 
 // While alive, work that other threads hand to the UI thread (RunOnUiThread) is posted to
 // the event loop, as the main window arranges it in the program; for tests that run pages

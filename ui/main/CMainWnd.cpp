@@ -199,7 +199,7 @@ void CMainWnd::OnRecordKey(GrabbedKey key) {
 }
 
 void CMainWnd::OnStartRecord(DSRecorder* recorder) {
-    const StartAction action = cycle_.RequestStart(recorder != nullptr);
+    const StartAction action = startingRecorder_ ? StartAction::kIgnore : cycle_.RequestStart(recorder != nullptr);
     if (recorder && action != StartAction::kBegin) {
         delete recorder;  // a second recording while one runs: never started, so ours to drop
         recorder = nullptr;
@@ -214,7 +214,30 @@ void CMainWnd::OnStartRecord(DSRecorder* recorder) {
         ShowCountdown(RecordResumed);
         return;
     }
-    if (!recorder->start()) {
+    // Opening the devices can take seconds (a sound server's first block, the desktop asking
+    // which screen to share): off the UI thread, so that the windows stay alive meanwhile.
+    startingRecorder_ = true;
+    QPointer<CMainWnd> self(this);
+    RunDetached(
+        [self, recorder] {
+            const bool started = recorder->start();
+            RunOnUiThread([self, recorder, started] {
+                if (self) {
+                    self->RecorderStarted(recorder, started);
+                } else if (started) {
+                    recorder->stop();  // the window went meanwhile: the file is finished and listed
+                } else {
+                    delete recorder;
+                }
+            });
+        },
+        "rec/start");
+}
+
+// UI thread, once the recorder has opened its devices and file, or failed to.
+void CMainWnd::RecorderStarted(DSRecorder* recorder, bool started) {
+    startingRecorder_ = false;
+    if (!started) {
         const QString message = QString::fromStdString(recorder->errorMessage);
         delete recorder;
         ShowWindow(true);

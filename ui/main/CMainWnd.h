@@ -52,6 +52,7 @@ public:
     // The recording cycle (UI thread; see MainWndReceiver). A recorder handed over while
     // idle is owned from then on: deleted when its start fails, stopped at the end.
     void OnStartRecord(DSRecorder* recorder);
+    void RecorderStarted(DSRecorder* recorder, bool started);
     void OnRecordStarted();
     void OnPauseRecord();
     void OnRecordResumed();
@@ -90,6 +91,7 @@ private:
     QPointer<QWidget> mediaEditor_;
     RecordCycle cycle_;
     DSRecorder* recorder_ = nullptr;  // the recording in progress; deletes itself after stop
+    bool startingRecorder_ = false;   // a recorder is opening its devices on a thread of its own
     std::unique_ptr<CCountDownWnd> countdown_;
     std::unique_ptr<CRecordControlWnd> controlBar_;
     GlobalKeyGrab keyGrab_;  // F8 and F10, exactly while a recording is in progress
