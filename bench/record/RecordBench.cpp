@@ -119,6 +119,24 @@ Figures RecordWithFfmpeg(const std::string& moreInputs, int seconds, const std::
     return Analyse(path, CpuSeconds(RUSAGE_CHILDREN) - childrenBefore);
 }
 
+// Starts the recorder, records `seconds` and waits until it has finished and deleted itself;
+// the file's figures and the CPU seconds it took. False when it does not start (it is
+// deleted then).
+bool RecordWithQuillcast(DSRecorder* recorder, const std::string& path, int seconds, Figures* figures) {
+    const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+    if (!recorder->start()) {
+        fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
+        delete recorder;
+        return false;
+    }
+    recorder->resume();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    recorder->stop();
+    DSRecorder::waitUntilAllFinished(60000);
+    *figures = Analyse(path, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+    return true;
+}
+
 // A test pattern playing in a window, so that the screen changes every frame.
 pid_t StartMovingPicture() {
     std::string pid = CaptureCommand("ffplay -loglevel quiet -an -noborder -left 300 -top 200 -f lavfi "
@@ -143,18 +161,8 @@ int RecordWaylandScreen(int seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const std::string path = dir + "/wayland.mp4";
-    double cpuBefore = CpuSeconds(RUSAGE_SELF);
-    auto* recorder = new DSRecorder(path, "", "");
-    if (!recorder->start()) {
-        fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
-        delete recorder;
-        return 1;
-    }
-    recorder->resume();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    recorder->stop();
-    DSRecorder::waitUntilAllFinished(60000);
-    Figures figures = Analyse(path, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+    Figures figures;
+    if (!RecordWithQuillcast(new DSRecorder(path, "", ""), path, seconds, &figures)) return 1;
     if (atoi(pid.c_str()) > 0) kill(atoi(pid.c_str()), SIGTERM);
 
     printf("Wayland screen through the screen-cast portal, %d s\n", seconds);
@@ -217,19 +225,10 @@ int RecordMixedSound(int seconds, int rounds, const std::string& microphone) {
     std::vector<double> ratios;
     for (int round = 1; round <= rounds; ++round) {
         const std::string ours = dir + "/mixed-" + std::to_string(round) + ".mp4";
-        double cpuBefore = CpuSeconds(RUSAGE_SELF);
         auto* recorder = new DSRecorder(ours, microphone, "");
         recorder->secondAudioDeviceName = kSoundOutputDeviceName;
-        if (!recorder->start()) {
-            fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
-            delete recorder;
-            return 1;
-        }
-        recorder->resume();
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        recorder->stop();
-        DSRecorder::waitUntilAllFinished(60000);
-        Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+        Figures ourFigures;
+        if (!RecordWithQuillcast(recorder, ours, seconds, &ourFigures)) return 1;
 
         Figures ffmpegFigures = RecordWithFfmpeg(
             "-thread_queue_size 512 -f pulse -i default -thread_queue_size 512 -f pulse -i @DEFAULT_MONITOR@"
@@ -265,22 +264,13 @@ int RecordPictureInPicture(int seconds, const std::string& microphone) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     const std::string ours = dir + "/pip.mp4";
-    double cpuBefore = CpuSeconds(RUSAGE_SELF);
     auto* recorder = new DSRecorder(ours, microphone, camera);
     recorder->pipCorner = 2;
     recorder->pipOffsetXPercent = 2;
     recorder->pipOffsetYPercent = 2;
     recorder->pipWidthPercent = 25;
-    if (!recorder->start()) {
-        fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
-        delete recorder;
-        return 1;
-    }
-    recorder->resume();
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    recorder->stop();
-    DSRecorder::waitUntilAllFinished(60000);
-    Figures ourFigures = Analyse(ours, CpuSeconds(RUSAGE_SELF) - cpuBefore);
+    Figures ourFigures;
+    if (!RecordWithQuillcast(recorder, ours, seconds, &ourFigures)) return 1;
     UnregisterCaptureSource(camera, DeviceKind::Video);
 
     Figures ffmpegFigures = RecordWithFfmpeg(

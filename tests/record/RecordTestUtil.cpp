@@ -1,5 +1,9 @@
 #include "tests/record/RecordTestUtil.h"
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
 #include <chrono>
 #include <cstdint>
 #include <sstream>
@@ -23,6 +27,18 @@ void ShowOnScreen(const std::string& filters) {
               picture + "'");
     RunShell("display -window root '" + picture + "'");  // exits with 1 even when it worked
     ASSERT_EQ(RunShell("xdotool mousemove 1919 1079"), 0);
+}
+
+FramePtr FloatSoundFrame(int samples, int channels, int sampleRate, const std::function<float(int)>& value) {
+    FramePtr frame(av_frame_alloc());
+    frame->nb_samples = samples;
+    frame->format = AV_SAMPLE_FMT_FLTP;
+    frame->sample_rate = sampleRate;
+    av_channel_layout_default(&frame->ch_layout, channels);
+    av_frame_get_buffer(frame.get(), 0);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i) reinterpret_cast<float*>(frame->extended_data[c])[i] = value(i);
+    return frame;
 }
 
 void Sleep(int milliseconds) {

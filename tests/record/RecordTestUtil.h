@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "core/BroadcastReceiver.h"
+#include "media/FFmpegPtr.h"
 #include "tests/support/TestEnv.h"
 
 class DSRecorder;
+
+// A planar float sound frame whose sample i is value(i) in every channel.
+FramePtr FloatSoundFrame(int samples, int channels, int sampleRate, const std::function<float(int)>& value);
 
 // The microphone of ./test.sh's PulseAudio (its sine source).
 std::string SineMicrophone();

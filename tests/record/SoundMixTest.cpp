@@ -7,10 +7,6 @@
 #include <cstdio>
 #include <vector>
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
-
 #include "platform/CaptureDevices.h"
 #include "record/CameraRecording.h"
 #include "record/DSRecorder.h"
@@ -23,14 +19,7 @@ constexpr int kRate = 44100;
 const AudioParams kFormat{1, kRate, AV_SAMPLE_FMT_FLTP};
 
 FramePtr Constant(int samples, float value) {
-    FramePtr frame(av_frame_alloc());
-    frame->nb_samples = samples;
-    frame->format = AV_SAMPLE_FMT_FLTP;
-    frame->sample_rate = kRate;
-    av_channel_layout_default(&frame->ch_layout, 1);
-    av_frame_get_buffer(frame.get(), 0);
-    std::fill_n(reinterpret_cast<float*>(frame->extended_data[0]), samples, value);
-    return frame;
+    return FloatSoundFrame(samples, 1, kRate, [value](int) { return value; });
 }
 
 // The mono samples of a file's sound from ffmpeg, resampled to 44100 Hz.
@@ -77,6 +66,15 @@ float SteepestStep(const std::vector<float>& samples, size_t from, size_t to) {
     return steepest;
 }
 
+// A microphone at a voice's level that delivers its sound evenly (the desktop's sine source
+// is at full scale and comes in bursts), so that what is measured is the mixing. Stamped
+// with the wall clock as it is read, as a real device stamps its sound.
+void RegisterVoice() {
+    RegisterCaptureSource("Voice", DeviceKind::Audio,
+                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.4,arealtime",
+                           {{"use_wallclock_as_timestamps", "1"}}, nullptr, {}});
+}
+
 void PlayTone() {
     RunShell("SDL_AUDIODRIVER=pulseaudio ffplay -nodisp -autoexit -loglevel quiet -f lavfi "
              "-i sine=frequency=1000:duration=6 >/dev/null 2>&1 &");
@@ -101,7 +99,7 @@ std::vector<float> RecordWithTone(const char* name, const std::string& audio, co
 // sound devices given.
 std::string RecordCamera(const char* name, const std::string& microphone, const std::string& second) {
     RegisterCaptureSource("Pattern", DeviceKind::Video,
-                          {"lavfi", "testsrc2=size=320x240:rate=25,realtime", {}});
+                          {"lavfi", "testsrc2=size=320x240:rate=25,realtime", {}, nullptr, {}});
     std::atomic<int> opened{0}, failed{0};
     std::atomic<bool> stopped{false};
     CameraRecording::Events events;
@@ -183,12 +181,7 @@ TEST(SoundMixerTest, ALaggingSourceCountsAsSilentAndStaysInPlace) {
 TEST(SoundMixTest, MicrophoneAndComputerSoundKeepTheirOwnLevels) {
     QC_REQUIRE_DISPLAY();
     QC_REQUIRE_SOUND();
-    // A microphone at a voice's level that delivers its sound evenly (the desktop's sine
-    // source is at full scale and comes in bursts), so that what is measured is the mixing.
-    // Stamped with the wall clock as it is read, as a real device stamps its sound.
-    RegisterCaptureSource("Voice", DeviceKind::Audio,
-                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.4,arealtime",
-                           {{"use_wallclock_as_timestamps", "1"}}});
+    RegisterVoice();
     const std::vector<float> mixed = RecordWithTone("mixed", "Voice", kSoundOutputDeviceName);
     const std::vector<float> microphone = RecordWithTone("mic", "Voice", "");
     const std::vector<float> system = RecordWithTone("system", kSoundOutputDeviceName, "");
@@ -212,12 +205,10 @@ TEST(SoundMixTest, MicrophoneAndComputerSoundKeepTheirOwnLevels) {
 // recording keeps its length.
 TEST(SoundMixTest, OneSoundDeviceEndingLeavesTheOtherRecording) {
     QC_REQUIRE_SOUND();
-    RegisterCaptureSource("Voice", DeviceKind::Audio,
-                          {"lavfi", "sine=frequency=440:sample_rate=48000,volume=0.4,arealtime",
-                           {{"use_wallclock_as_timestamps", "1"}}});
+    RegisterVoice();
     RegisterCaptureSource("Short", DeviceKind::Audio,
                           {"lavfi", "sine=frequency=1000:sample_rate=48000:duration=0.8,arealtime",
-                           {{"use_wallclock_as_timestamps", "1"}}});
+                           {{"use_wallclock_as_timestamps", "1"}}, nullptr, {}});
     const std::vector<float> sound = DecodedSound(RecordCamera("one-ends", "Voice", "Short"));
     UnregisterCaptureSource("Short", DeviceKind::Audio);
     ASSERT_GT(sound.size(), kRate * 2.7);

@@ -5,11 +5,8 @@
 #include <cmath>
 #include <vector>
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
-
 #include "record/SoundPlacer.h"
+#include "tests/record/RecordTestUtil.h"
 
 namespace {
 
@@ -19,16 +16,7 @@ constexpr size_t kFade = kRate / 100;
 
 // A frame whose sample i holds the value firstValue + i, so that the file's order shows.
 FramePtr Counting(int samples, float firstValue) {
-    FramePtr frame(av_frame_alloc());
-    frame->nb_samples = samples;
-    frame->format = AV_SAMPLE_FMT_FLTP;
-    frame->sample_rate = kRate;
-    av_channel_layout_default(&frame->ch_layout, 2);
-    av_frame_get_buffer(frame.get(), 0);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < samples; ++i)
-            reinterpret_cast<float*>(frame->extended_data[c])[i] = firstValue + static_cast<float>(i);
-    return frame;
+    return FloatSoundFrame(samples, 2, kRate, [firstValue](int i) { return firstValue + static_cast<float>(i); });
 }
 
 // Everything the placer writes, channel 0.
