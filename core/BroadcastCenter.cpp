@@ -13,26 +13,35 @@ BroadcastCenter& BroadcastCenter::instance() {
 
 void BroadcastCenter::Register(BroadcastReceiver* receiver, BroadcastFilter key) {
     std::lock_guard lock(mutex_);
-    receivers_[key].push_back(receiver);
+    receivers_[key].push_back({receiver, nextSerial_++});
 }
 
 void BroadcastCenter::Unregister(BroadcastReceiver* receiver) {
     std::lock_guard lock(mutex_);
     for (auto it = receivers_.begin(); it != receivers_.end();) {
-        std::erase(it->second, receiver);
+        std::erase_if(it->second, [receiver](const Registration& r) { return r.receiver == receiver; });
         it = it->second.empty() ? receivers_.erase(it) : std::next(it);
     }
 }
 
 void BroadcastCenter::Send(BroadcastFilter key, void* object) {
-    std::vector<BroadcastReceiver*> snapshot;
+    std::vector<Registration> snapshot;
     {
         std::lock_guard lock(mutex_);
         auto it = receivers_.find(key);
         if (it == receivers_.end()) return;
         snapshot = it->second;
     }
-    for (BroadcastReceiver* receiver : snapshot) receiver->OnReceive(key, object);
+    for (const Registration& registration : snapshot)
+        if (stillRegistered(key, registration)) registration.receiver->OnReceive(key, object);
+}
+
+bool BroadcastCenter::stillRegistered(BroadcastFilter key, const Registration& registration) {
+    std::lock_guard lock(mutex_);
+    auto it = receivers_.find(key);
+    return it != receivers_.end() &&
+           std::any_of(it->second.begin(), it->second.end(),
+                       [&](const Registration& r) { return r.serial == registration.serial; });
 }
 
 void BroadcastCenter::SendWhenGone(void* window, BroadcastFilter key) {

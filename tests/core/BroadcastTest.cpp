@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -92,6 +93,32 @@ TEST(BroadcastCenter, DeliversInRegistrationOrderAndUnregistersEverywhere) {
     EXPECT_EQ(log, (std::vector<Entry>{{2, StartRecord}}));
     center.Unregister(&second);
     EXPECT_FALSE(center.hasReceivers(StartRecord));
+}
+
+// Closing every window from a broadcast deletes windows whose receivers come later in the
+// same delivery: they must not be called (under AddressSanitizer a call would be a
+// use after free), and a receiver made meanwhile at any address is not either.
+TEST(BroadcastCenter, ReceiversUnregisteredDuringASendAreNotCalled) {
+    BroadcastCenter& center = BroadcastCenter::instance();
+    std::vector<std::pair<int, BroadcastFilter>> log;
+    auto later = std::make_unique<RecordingReceiver>(&log, 2);
+    std::unique_ptr<RecordingReceiver> madeMeanwhile;
+    struct Closer : BroadcastReceiver {
+        std::function<void()> close;
+        void OnReceive(BroadcastFilter, void*) override { close(); }
+    } closer;
+    closer.close = [&] {
+        center.Unregister(later.get());
+        later.reset();
+        madeMeanwhile = std::make_unique<RecordingReceiver>(&log, 3);
+        center.Register(madeMeanwhile.get(), CloseAllWindows);
+    };
+    center.Register(&closer, CloseAllWindows);
+    center.Register(later.get(), CloseAllWindows);
+    center.Send(CloseAllWindows);
+    EXPECT_TRUE(log.empty());
+    center.Unregister(&closer);
+    center.Unregister(madeMeanwhile.get());
 }
 
 TEST(BroadcastCenter, SendsFromWorkerThreadOnThatThread) {
