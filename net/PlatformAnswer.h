@@ -9,7 +9,7 @@
 constexpr int kPlatformSuccess = 100000;
 constexpr int kPlatformTokenInvalid = 1006;
 constexpr int kPlatformBadAnswer = 200000;    // an answer arrived but could not be decoded
-constexpr int kPlatformNoConnection = 200001;  // the request did not complete
+constexpr int kPlatformNoConnection = 200001;  // not carried out: no connection, time-out, HTTP 5xx or 429
 
 // A JSON integer member that may also come as a string of digits: a string counts by its
 // leading decimal digits (none: 0), a number by its integer value (clamped to the 64-bit

@@ -23,7 +23,11 @@ std::string g_defaultEndpoint = QUILLCAST_PLATFORM_URL;
 int CallOnce(const std::string& request, Json::Value& result, const std::string& endpoint) {
     std::string body = CryptHolder(new Base64Crypt, true).encodeString(request);
     std::string response;
-    if (!PostToEndpoint(endpoint, body.data(), body.size(), response))
+    PostStatus status;
+    // A platform answering 5xx or 429 did not carry out the request, as if it had not been
+    // reached: callers that retry passing outages treat both alike.
+    if (!PostToEndpoint(endpoint, body.data(), body.size(), response, &status) ||
+        status.transient)
         return kPlatformNoConnection;
     Json::Value answer;
     int code = DecodePlatformAnswer(response, answer);

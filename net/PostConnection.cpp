@@ -36,7 +36,24 @@ void SetFixedOptions(CURL* h) {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
 }
 
+// Failures that come from the request itself, not from the network: trying again later
+// would fail the same way.
+bool IsLastingFailure(CURLcode result) {
+    switch (result) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_WRITE_ERROR:  // an answer beyond kMaxResponseBytes
+    case CURLE_OUT_OF_MEMORY:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+bool IsTransientHttpStatus(long httpStatus) { return httpStatus >= 500 || httpStatus == 429; }
 
 void PostConnection::HandleFree::operator()(void* handle) const {
     curl_easy_cleanup(static_cast<CURL*>(handle));
@@ -49,7 +66,10 @@ PostConnection::~PostConnection() = default;
 void PostConnection::close() { handle_.reset(); }
 
 bool PostConnection::post(const std::string& endpoint, const void* body, size_t length,
-                          std::string& response) {
+                          std::string& response, PostStatus* status) {
+    PostStatus ignored;
+    if (!status) status = &ignored;
+    *status = PostStatus();
     if (!handle_) {
         handle_.reset(curl_easy_init());
         if (!handle_) return false;
@@ -67,8 +87,16 @@ bool PostConnection::post(const std::string& endpoint, const void* body, size_t 
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     if (result != CURLE_OK) {
         LogWarning("net", "POST to %s failed: %s", endpoint.c_str(), curl_easy_strerror(result));
+        status->transient = !IsLastingFailure(result);
         close();
         return false;
+    }
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status->httpStatus);
+    status->transient = IsTransientHttpStatus(status->httpStatus);
+    if (status->transient) {
+        LogWarning("net", "POST to %s answered HTTP %ld", endpoint.c_str(), status->httpStatus);
+        // A platform in trouble may have left the connection in any state.
+        close();
     }
     return true;
 }

@@ -13,6 +13,18 @@
 // Answers larger than this are refused (the transfer fails); no platform answer comes near.
 constexpr size_t kMaxResponseBytes = 8 * 1024 * 1024;
 
+// How a POST ended, beyond whether it completed.
+struct PostStatus {
+    long httpStatus = 0;  // the answer's HTTP status; 0 when no answer arrived
+    // The network or the platform is out for a while (no connection, time-out, dropped
+    // connection, HTTP 5xx or 429): the same request may well pass later. False for
+    // answers and for failures that no later try can mend (a malformed or foreign URL).
+    bool transient = false;
+};
+
+// HTTP 5xx and 429 (too many requests): the platform cannot serve now, not "never".
+bool IsTransientHttpStatus(long httpStatus);
+
 class PostConnection {
 public:
     PostConnection();
@@ -21,9 +33,10 @@ public:
     PostConnection& operator=(const PostConnection&) = delete;
 
     // Posts `length` bytes of `body` (binary allowed) to `endpoint` and appends the answer to
-    // `response`. True exactly when the transfer completed.
+    // `response`. True exactly when the transfer completed (an HTTP 500 answer completes it);
+    // `status`, when given, tells more.
     bool post(const std::string& endpoint, const void* body, size_t length,
-              std::string& response);
+              std::string& response, PostStatus* status = nullptr);
     // Closes the kept connection, if any.
     void close();
 

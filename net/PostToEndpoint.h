@@ -7,6 +7,7 @@
 #include <string>
 
 // Posts `length` bytes of `body` (binary allowed) to `endpoint` and appends the answer to
-// `response`. True exactly when the transfer completed. Any thread.
+// `response`. True exactly when the transfer completed; `status`, when given, tells whether
+// a failure may pass. Any thread.
 bool PostToEndpoint(const std::string& endpoint, const void* body, size_t length,
-                    std::string& response);
+                    std::string& response, PostStatus* status = nullptr);

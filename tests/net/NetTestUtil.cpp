@@ -2,6 +2,7 @@
 
 #include "app/Folders.h"
 #include "net/PlatformApi.h"
+#include "net/RetrySchedule.h"
 #include "store/XmlStore.h"
 #include "tests/support/TestEnv.h"
 
@@ -14,6 +15,8 @@
 LocalPlatform::LocalPlatform() : server(TestDir() + "/platform") {
     server.addAccount(kTestAccount, kTestPassword, kTestUserId, kTestDisplayName);
     SetDefaultPlatformEndpoint(server.endpoint());
+    // Ten minutes of waits for the network pass in 0.6 s.
+    SetUploadRetryUnit(kTestRetryUnit);
 }
 
 std::string MakeTestFile(const std::string& name, int64_t size, uint32_t seed) {

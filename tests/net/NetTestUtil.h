@@ -4,6 +4,7 @@
 #include "core/AsynTask.h"
 #include "tests/net/server/PlatformServer.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,11 @@ constexpr const char* kTestPassword = "s3cret-密码";
 constexpr int kTestUserId = 42;
 constexpr const char* kTestDisplayName = "王老师";
 
-// A started PlatformServer with the test account, set as the program's default endpoint.
+// The retry schedule's second in the network tests, unless a test sets another.
+constexpr std::chrono::milliseconds kTestRetryUnit{1};
+
+// A started PlatformServer with the test account, set as the program's default endpoint;
+// uploads retry on kTestRetryUnit.
 class LocalPlatform {
 public:
     LocalPlatform();
