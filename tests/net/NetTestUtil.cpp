@@ -6,6 +6,11 @@
 #include "store/XmlStore.h"
 #include "tests/support/TestEnv.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -49,6 +54,8 @@ TaskFile ReadTaskFile(const std::string& path) {
     XmlReadInt64(file.fileSize, root, "FileSize");
     XmlReadInt64(file.uploadedSize, root, "UploadedSize");
     XmlReadInt(file.status, root, "Status");
+    XmlReadInt64(file.fileTime, root, "FileTime");
+    XmlReadString(file.fileDigest, root, "FileDigest");
     return file;
 }
 
@@ -77,6 +84,43 @@ size_t Applications(const PlatformServer& server) {
     return std::count_if(requests.begin(), requests.end(), [](const auto& request) {
         return request.json.isObject() && request.json["func"] == "applyAddFileResource";
     });
+}
+
+extern char** environ;
+
+UploaderProcess::UploaderProcess(const PlatformServer& server, const std::string& file) {
+    std::string endpoint = server.endpoint();
+    const char* argv[] = {NET_UPLOAD_CHILD, endpoint.c_str(), kTestAccount, kTestPassword,
+                          file.c_str(), nullptr};
+    pid_t pid;
+    if (posix_spawn(&pid, NET_UPLOAD_CHILD, nullptr, nullptr, const_cast<char**>(argv),
+                    environ) == 0)
+        pid_ = pid;
+}
+
+UploaderProcess::~UploaderProcess() {
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool UploaderProcess::ended() {
+    if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return reaped_;
+}
+
+bool UploaderProcess::killNow() {
+    if (ended()) return false;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+    reaped_ = true;
+    return WIFSIGNALED(status_);
+}
+
+int UploaderProcess::wait(int timeoutMs) {
+    if (!WaitUntil([this] { return ended(); }, timeoutMs)) return -1;
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
 void TaskWatcher::add(const std::string& event) {

@@ -43,6 +43,8 @@ struct TaskFile {
     int64_t fileSize = 0;
     int64_t uploadedSize = 0;
     int status = -1;
+    int64_t fileTime = 0;    // 0 when absent
+    std::string fileDigest;  // empty when absent
 };
 TaskFile ReadTaskFile(const std::string& path);
 // Writes GetSettingDir()/UploadTask<id>.xml with these fields inside "TaskInfo".
@@ -54,6 +56,28 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 // From the server's log: chunks accepted, applications made.
 size_t AcceptedChunks(const PlatformServer& server);
 size_t Applications(const PlatformServer& server);
+
+// net_upload_child uploading one file in a process of its own, as the program would.
+class UploaderProcess {
+public:
+    UploaderProcess(const PlatformServer& server, const std::string& file);
+    ~UploaderProcess();
+    UploaderProcess(const UploaderProcess&) = delete;
+    UploaderProcess& operator=(const UploaderProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // True when the process has ended by itself.
+    bool ended();
+    // Power cut: SIGKILL at this very moment. True when it was still running.
+    bool killNow();
+    // Waits for the process to end by itself; its exit code, or -1 after the time-out.
+    int wait(int timeoutMs);
+
+private:
+    int pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+};
 
 // Records what a task reports and lets a test wait for it.
 class TaskWatcher : public StatusChangedListener<long long> {

@@ -8,11 +8,6 @@
 #include "tests/net/NetTestUtil.h"
 #include "tests/support/TestEnv.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,8 +16,6 @@
 #include <random>
 #include <set>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -54,49 +47,6 @@ size_t RepeatedChunks(const PlatformServer& server) {
         if (!sent.insert(chunk.offset).second) ++repeated;
     return repeated;
 }
-
-// net_upload_child uploading one file in a process of its own, as the program would.
-class UploaderProcess {
-public:
-    UploaderProcess(const PlatformServer& server, const std::string& file) {
-        std::string endpoint = server.endpoint();
-        const char* argv[] = {NET_UPLOAD_CHILD, endpoint.c_str(), kTestAccount, kTestPassword,
-                              file.c_str(), nullptr};
-        if (posix_spawn(&pid_, NET_UPLOAD_CHILD, nullptr, nullptr, const_cast<char**>(argv),
-                        environ) != 0)
-            pid_ = -1;
-    }
-    ~UploaderProcess() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool started() const { return pid_ > 0; }
-    // True when the process has ended by itself (its status in exitStatus).
-    bool ended() {
-        if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
-        return reaped_;
-    }
-    // Power cut: SIGKILL at this very moment. True when it was still running.
-    bool killNow() {
-        if (ended()) return false;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status_, 0);
-        reaped_ = true;
-        return WIFSIGNALED(status_);
-    }
-    // Waits for the process to end by itself; its exit code, or -1 after the time-out.
-    int wait(int timeoutMs) {
-        if (!WaitUntil([this] { return ended(); }, timeoutMs)) return -1;
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool reaped_ = false;
-};
 
 class UploadResume : public ::testing::Test {
 protected:

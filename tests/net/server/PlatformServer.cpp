@@ -91,9 +91,18 @@ int64_t ToInt64(const std::string& text) {
 
 }  // namespace
 
-PlatformServer::PlatformServer(std::string storageDir)
-    : storageDir_(std::move(storageDir)), server_(std::make_unique<httplib::Server>()) {
+PlatformServer::PlatformServer(std::string storageDir) : storageDir_(std::move(storageDir)) {
     std::filesystem::create_directories(storageDir_);
+    server_ = makeServer();
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    apiPath_ = endpoint();
+    httplib::Server* server = server_.get();
+    thread_ = std::thread([server] { server->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::unique_ptr<httplib::Server> PlatformServer::makeServer() {
+    auto server = std::make_unique<httplib::Server>();
     auto collect = [](const httplib::ContentReader& reader) {
         std::string body;
         reader([&body](const char* data, size_t length) {
@@ -104,18 +113,20 @@ PlatformServer::PlatformServer(std::string storageDir)
     };
     // Bodies are read through content readers: the library would otherwise parse a
     // form-encoded body (curl's default type) and refuse chunks larger than 8 KiB.
-    server_->Post("/Api/index.php", [this, collect](const httplib::Request& request,
-                                                    httplib::Response& response,
-                                                    const httplib::ContentReader& reader) {
-        handleApi(request, collect(reader), response);
+    server->Post("/Api/index.php", [this, collect](const httplib::Request& request,
+                                                   httplib::Response& response,
+                                                   const httplib::ContentReader& reader) {
+        std::string body = collect(reader);
+        if (!answerOutage(response)) handleApi(request, body, response);
     });
-    server_->Post("/Upload/chunk.php", [this, collect](const httplib::Request& request,
-                                                       httplib::Response& response,
-                                                       const httplib::ContentReader& reader) {
-        handleChunk(request, collect(reader), response);
+    server->Post("/Upload/chunk.php", [this, collect](const httplib::Request& request,
+                                                      httplib::Response& response,
+                                                      const httplib::ContentReader& reader) {
+        std::string body = collect(reader);
+        if (!answerOutage(response)) handleChunk(request, body, response);
     });
-    server_->Post("/raw", [this](const httplib::Request&, httplib::Response& response,
-                                 const httplib::ContentReader& reader) {
+    server->Post("/raw", [this](const httplib::Request&, httplib::Response& response,
+                                const httplib::ContentReader& reader) {
         int64_t bytes = 0;
         reader([&bytes](const char*, size_t length) {
             bytes += static_cast<int64_t>(length);
@@ -128,17 +139,56 @@ PlatformServer::PlatformServer(std::string storageDir)
     // Settings of a usual production web server: answers leave at once instead of waiting
     // for the client's delayed acknowledgement, and a kept-alive connection serves many
     // requests (the library's default closes it after five).
-    server_->set_tcp_nodelay(true);
-    server_->set_keep_alive_max_count(1000);
-    port_ = server_->bind_to_any_port("127.0.0.1");
-    apiPath_ = endpoint();
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    server->set_tcp_nodelay(true);
+    server->set_keep_alive_max_count(1000);
+    return server;
 }
 
 PlatformServer::~PlatformServer() {
+    if (outageThread_.joinable()) outageThread_.join();
     server_->stop();
     thread_.join();
+    for (std::thread& thread : retiredThreads_) thread.join();
+}
+
+void PlatformServer::answerStatusFor(int httpStatus, int durationMs) {
+    std::lock_guard lock(mutex_);
+    outageStatus_ = httpStatus;
+    outageEnds_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(durationMs);
+}
+
+int PlatformServer::outageAnswers() const {
+    std::lock_guard lock(mutex_);
+    return outageAnswers_;
+}
+
+bool PlatformServer::answerOutage(httplib::Response& response) {
+    std::lock_guard lock(mutex_);
+    if (outageStatus_ == 0 || std::chrono::steady_clock::now() >= outageEnds_) return false;
+    ++outageAnswers_;
+    response.status = outageStatus_;
+    response.set_content("<html><body>Service unavailable</body></html>", "text/html");
+    return true;
+}
+
+void PlatformServer::refuseConnectionsFor(int durationMs) {
+    if (outageThread_.joinable()) outageThread_.join();
+    // Closes the listening socket at once; the old server's threads end with their
+    // connections, and no request on them is served any more.
+    server_->stop();
+    retired_.push_back(std::move(server_));
+    retiredThreads_.push_back(std::move(thread_));
+    outageThread_ = std::thread([this, durationMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(durationMs));
+        auto server = makeServer();
+        // The library binds with SO_REUSEPORT: the port is free again at once.
+        while (!server->bind_to_port("127.0.0.1", port_))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        httplib::Server* listening = server.get();
+        server_ = std::move(server);
+        thread_ = std::thread([listening] { listening->listen_after_bind(); });
+        while (!listening->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
 }
 
 std::string PlatformServer::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -197,9 +247,11 @@ void PlatformServer::setApiDelayMs(int delayMs) {
     apiDelayMs_ = delayMs;
 }
 
-void PlatformServer::presetUpload(const std::string& filePath, int64_t size, int64_t storedBytes) {
+int PlatformServer::presetUpload(const std::string& filePath, int64_t size, int64_t storedBytes) {
     std::lock_guard lock(mutex_);
-    uploadFor(filePath, size).stored = storedBytes;
+    Upload& upload = uploadFor(filePath, size, -1);
+    upload.stored = storedBytes;
+    return upload.id;
 }
 
 void PlatformServer::Delay(int delayMs) {
@@ -314,7 +366,8 @@ Json::Value PlatformServer::apply(const Json::Value& data) {
     if (!data["file_name"].isString() || !data["file_path"].isString() ||
         !data["file_size"].isIntegral() || !data["file_date"].isIntegral())
         return Answer(1001);
-    const Upload& upload = uploadFor(data["file_path"].asString(), data["file_size"].asInt64());
+    const Upload& upload = uploadFor(data["file_path"].asString(), data["file_size"].asInt64(),
+                                     data["file_date"].asInt64());
     Json::Value answer(Json::objectValue);
     answer["id"] = upload.id;
     answer["upsize"] = std::to_string(upload.stored);  // a string of digits, as the platform may
@@ -322,14 +375,17 @@ Json::Value PlatformServer::apply(const Json::Value& data) {
     return Answer(100000, answer);
 }
 
-PlatformServer::Upload& PlatformServer::uploadFor(const std::string& filePath, int64_t size) {
-    auto upload = std::find_if(uploads_.begin(), uploads_.end(),
-                               [&](const Upload& u) { return u.filePath == filePath; });
+PlatformServer::Upload& PlatformServer::uploadFor(const std::string& filePath, int64_t size,
+                                                  int64_t date) {
+    auto upload = std::find_if(uploads_.begin(), uploads_.end(), [&](const Upload& u) {
+        return u.filePath == filePath && u.size == size && (u.date == -1 || u.date == date);
+    });
     if (upload != uploads_.end()) return *upload;
     Upload created;
     created.id = static_cast<int>(uploads_.size()) + 501;
     created.filePath = filePath;
     created.size = size;
+    created.date = date;
     std::ofstream(storedFilePath(created.id), std::ios::binary | std::ios::trunc);
     uploads_.push_back(created);
     return uploads_.back();

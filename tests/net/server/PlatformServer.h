@@ -10,6 +10,7 @@
 // server does either (ChunkOffsets), so that the client is tested against both.
 #include <json/value.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -76,9 +77,19 @@ public:
     void setChunkDelayMs(int delayMs);
     // Each API answer (login, application) waits this long.
     void setApiDelayMs(int delayMs);
-    // The platform already holds `storedBytes` of the file at filePath (of `size` bytes):
-    // its application answers with that "upsize". Nothing is written to the stored file.
-    void presetUpload(const std::string& filePath, int64_t size, int64_t storedBytes);
+    // The platform already holds `storedBytes` of the file at filePath (of `size` bytes, of
+    // any date): its application answers with that "upsize". Nothing is written to the
+    // stored file. Returns the upload's id.
+    int presetUpload(const std::string& filePath, int64_t size, int64_t storedBytes);
+
+    // Outages, from now for durationMs. Every request (API and chunk) is answered with this
+    // HTTP status and a page of text, as by a web server in trouble; each is counted.
+    void answerStatusFor(int httpStatus, int durationMs);
+    // The server stops listening and closes its kept connections (a request on one gets no
+    // answer), then listens again on the same port. Returns at once.
+    void refuseConnectionsFor(int durationMs);
+    // Requests answered with the outage's status so far.
+    int outageAnswers() const;
 
     std::vector<ApiRequest> apiRequests() const;
     std::vector<ChunkRequest> chunkRequests() const;
@@ -90,12 +101,19 @@ public:
     int64_t rawBytesReceived() const;
 
 private:
+    // The platform tells uploads apart by what the application names: the file's path,
+    // size and date. A new file under an old name gets an upload of its own.
     struct Upload {
         int id = 0;
         std::string filePath;
         int64_t size = 0;
+        int64_t date = -1;  // -1: any (a preset upload)
         int64_t stored = 0;
     };
+
+    std::unique_ptr<httplib::Server> makeServer();
+    // Answers with the outage's status when one is on; true then.
+    bool answerOutage(httplib::Response& response);
 
     void handleApi(const httplib::Request& request, const std::string& body,
                    httplib::Response& response);
@@ -105,13 +123,18 @@ private:
     Json::Value apply(const Json::Value& data);
     bool tokenValid(const std::string& token) const;
     // The upload for the file, created (with an empty stored file) when there is none.
-    Upload& uploadFor(const std::string& filePath, int64_t size);
+    Upload& uploadFor(const std::string& filePath, int64_t size, int64_t date);
     static void Delay(int delayMs);
 
     std::string storageDir_;
+    int port_ = 0;
+    // The listening server and its thread; servers stopped by an outage wait in retired_
+    // until the end (their threads may still be closing connections).
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
-    int port_ = 0;
+    std::vector<std::unique_ptr<httplib::Server>> retired_;
+    std::vector<std::thread> retiredThreads_;
+    std::thread outageThread_;  // brings the server back after refuseConnectionsFor
 
     mutable std::mutex mutex_;  // protects everything below
     struct Account {
@@ -135,4 +158,7 @@ private:
     std::vector<Upload> uploads_;
     int loginCount_ = 0;
     int64_t rawBytes_ = 0;
+    int outageStatus_ = 0;
+    std::chrono::steady_clock::time_point outageEnds_;
+    int outageAnswers_ = 0;
 };
