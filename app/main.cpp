@@ -11,21 +11,15 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "app/Folders.h"
+#include "app/InstanceLock.h"
 #include "platform/OutputFile.h"
 #include "platform/SingleInstance.h"
-#include "platform/SystemPaths.h"
 #include "record/RecordingRecovery.h"
 #include "ui/DesktopApp.h"
 
 namespace {
 
 const char kProductTitle[] = "Quillcast";
-
-std::string LockFilePath() {
-    std::string runtime = RuntimeDir();
-    return (runtime.empty() ? GetCacheDir() : runtime) + "/Quillcast.lock";
-}
 
 void InitMediaFramework() {
     // Only pipeline failures belong on the terminal, not every encoder's statistics.
@@ -37,11 +31,11 @@ void InitMediaFramework() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    SingleInstanceLock instance(LockFilePath());
+    SingleInstanceLock instance(InstanceLockPath());
     // The toolkit comes first: it owns the display connection that every window uses, and
     // a refused start needs it for its message.
     DesktopApp desktop(argc, argv);
-    if (!instance.acquired()) {
+    if (instance.heldElsewhere()) {
         desktop.ShowStartupMessage(kProductTitle, "Quillcast已经在运行");
         return 0;
     }

@@ -77,6 +77,13 @@ std::string Mp4TempPath(const std::string& outputPath) {
     return outputPath.substr(0, nameStart) + std::to_string(RsHash(baseName)) + extension;
 }
 
+bool IsMp4TempPath(const std::string& path, const std::string& outputPath) {
+    const std::string usual = Mp4TempPath(outputPath);
+    for (int number = 0; number < kTempNameTries; ++number)
+        if (path == NumberedTempPath(usual, number)) return true;
+    return false;
+}
+
 Mp4Writer::Mp4Writer(std::string outputPath, int quality)
     : outputPath_(std::move(outputPath)), tempPath_(Mp4TempPath(outputPath_)), quality_(quality) {}
 

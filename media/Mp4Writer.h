@@ -150,3 +150,6 @@ private:
 // The file actually written for an output path: its folder, the RS hash of its base name
 // as an unsigned decimal number, and its extension.
 std::string Mp4TempPath(const std::string& outputPath);
+// True when path is a name open() may give the file written for outputPath: the usual
+// temporary name or one of its numbered ones.
+bool IsMp4TempPath(const std::string& path, const std::string& outputPath);

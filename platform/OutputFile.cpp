@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,12 @@ OutputFile::~OutputFile() { close(); }
 int OutputFile::create(const std::string& path) {
     close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    return fd_ >= 0 ? 0 : -errno;
+    if (fd_ < 0) return -errno;
+    // Blocking: only OutputFileIsHeld's momentary test can be in the way of a new file. A
+    // file system that cannot lock still gets its recording.
+    while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    return 0;
 }
 
 int OutputFile::write(const uint8_t* data, size_t size) {
@@ -70,4 +76,21 @@ void TreatFileSizeLimitAsWriteError() { std::signal(SIGXFSZ, SIG_IGN); }
 bool OutputFileExists(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0;
+}
+
+bool OutputFileIsHeld(const std::string& path) {
+    // Non-blocking, so that a named pipe cannot stall the caller. A shared lock conflicts
+    // with the writer's exclusive one and, unlike an exclusive one, needs no write access
+    // on NFS, where flock is carried out as a byte-range lock.
+    struct Descriptor {
+        int fd;
+        ~Descriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) return false;
+    int result;
+    while ((result = flock(file.fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return result != 0 && errno == EWOULDBLOCK;
 }

@@ -2,7 +2,8 @@
 // A file the engine writes through a descriptor of its own: the name is claimed
 // exclusively (two writers never share a file, and an earlier file is never overwritten),
 // every write error is seen (a full disk, a size limit), and the data can be put on the
-// disk while the file grows.
+// disk while the file grows. While open, the file carries an exclusive flock, so that another
+// process can tell a file being written from one a crash left behind.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +15,8 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates `path`, which must not exist. 0, or the negative errno (-EEXIST when taken).
+    // Creates `path`, which must not exist, and locks it until close. 0, or the negative
+    // errno (-EEXIST when taken).
     int create(const std::string& path);
     bool isOpen() const { return fd_ >= 0; }
     // Writes all of it. 0, or the negative errno.
@@ -43,3 +45,6 @@ int RenameOutputFileNoReplace(const std::string& from, const std::string& to);
 void TreatFileSizeLimitAsWriteError();
 // True when something exists at path.
 bool OutputFileExists(const std::string& path);
+// True when an OutputFile, in this process or another, has the file open now. A file system
+// without locks makes every file look abandoned.
+bool OutputFileIsHeld(const std::string& path);

@@ -13,8 +13,12 @@ public:
 
     // False when another process already holds the lock (or the file cannot be opened).
     bool acquired() const { return acquired_; }
+    // True only when another process holds the lock. A lock file that cannot be made, or a
+    // file system that cannot lock (NFS without its lock service), is no second instance.
+    bool heldElsewhere() const { return heldElsewhere_; }
 
 private:
     int fd_ = -1;
     bool acquired_ = false;
+    bool heldElsewhere_ = false;
 };

@@ -1,11 +1,15 @@
 #include "record/RecordingRecovery.h"
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "core/Log.h"
 #include "media/FFmpegPtr.h"
 #include "media/FFmpegReader.h"
 #include "media/Mp4Fragments.h"
+#include "media/Mp4Writer.h"
 #include "platform/OutputFile.h"
 #include "store/DataStore.h"
 #include "store/RecordHistory.h"
@@ -36,6 +40,22 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool FolderOfFileExists(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() || std::filesystem::is_directory(folder, error);
+}
+
+// A regular file (not a link to one elsewhere) whose first box is "ftyp": what the writer
+// puts first. Anything else in the journal is not ours to cut or delete.
+bool StartsAsMp4(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error))) return false;
+    std::ifstream file(path, std::ios::binary);
+    char header[8];
+    return file.read(header, sizeof header) && std::memcmp(header + 4, "ftyp", 4) == 0;
+}
+
 }  // namespace
 
 std::string KeepUnfinishedRecording(const std::string& tempPath, const std::string& finalPath) {
@@ -60,13 +80,29 @@ std::vector<std::string> RecoverInterruptedRecordings() {
     std::vector<std::string> recovered;
     RecordingJournal& journal = RecordingJournal::instance();
     for (const JournalEntry& entry : journal.entries()) {
-        if (OutputFileExists(entry.tempPath)) {
-            const std::string kept = KeepUnfinishedRecording(entry.tempPath, entry.finalPath);
-            if (!kept.empty()) {
-                if (!DataStore::instance().recordHistory().Add(kept))
-                    LogError("record", "%s: %s", RecordHistory::kFileTimeError, kept.c_str());
-                recovered.push_back(kept);
-            }
+        if (!IsMp4TempPath(entry.tempPath, entry.finalPath)) {
+            LogWarning("record", "%s is no temporary recording name: left alone", entry.tempPath.c_str());
+            journal.remove(entry.tempPath);
+            continue;
+        }
+        // Another program that shares the recordings' folder may be writing it right now.
+        if (OutputFileIsHeld(entry.tempPath)) continue;
+        if (!OutputFileExists(entry.tempPath)) {
+            // Without its folder the file may be on a medium not plugged in: a later start
+            // finds it.
+            if (FolderOfFileExists(entry.tempPath)) journal.remove(entry.tempPath);
+            continue;
+        }
+        if (!StartsAsMp4(entry.tempPath)) {
+            LogWarning("record", "%s is not an MP4 file: left alone", entry.tempPath.c_str());
+            journal.remove(entry.tempPath);
+            continue;
+        }
+        const std::string kept = KeepUnfinishedRecording(entry.tempPath, entry.finalPath);
+        if (!kept.empty()) {
+            if (!DataStore::instance().recordHistory().Add(kept))
+                LogError("record", "%s: %s", RecordHistory::kFileTimeError, kept.c_str());
+            recovered.push_back(kept);
         }
         journal.remove(entry.tempPath);
     }

@@ -1,0 +1,5 @@
+#include "app/InstanceLock.h"
+
+#include "app/Folders.h"
+
+std::string InstanceLockPath() { return GetCacheDir() + "/Quillcast.lock"; }
