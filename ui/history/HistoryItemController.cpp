@@ -102,7 +102,8 @@ HistoryItemController::HistoryItemController(CBaseWnd* window, BaseHistoryContro
       generationRelay_([this](TaskEvent event, const std::string& text) {
                            onTaskEvent(TaskKind::Generation, event, text);
                        },
-                       [this](long long value) { onTaskProgress(TaskKind::Generation, value); }) {
+                       [this](long long value) { onTaskProgress(TaskKind::Generation, value); }),
+      uploadRetry_(statusLabel_, progressLabel_, [this] { onUploadWaitEnded(); }) {
     // The cover's own background shows around pictures of another shape.
     cover_->setAutoFillBackground(true);
     QPalette palette = cover_->palette();
@@ -118,6 +119,7 @@ HistoryItemController::~HistoryItemController() {
 
 void HistoryItemController::retire() {
     uploadRelay_.detach();
+    uploadRetry_.detach();
     generationRelay_.detach();
     if (!root_) return;
     root_->hide();
@@ -129,6 +131,7 @@ void HistoryItemController::retire() {
 void HistoryItemController::bindItem(int index) {
     index_ = index;
     uploadRelay_.detach();
+    uploadRetry_.detach();
     generationRelay_.detach();
     uploadTask_ = nullptr;
     generationTask_ = nullptr;
@@ -192,6 +195,7 @@ void HistoryItemController::showTasks() {
     showPercent(kind == TaskKind::Upload ? uploadTask_->uploadedSize() : 0);
     if (task->status() == kTaskCompleted) return;
     (kind == TaskKind::Upload ? uploadRelay_ : generationRelay_).attach(task);
+    if (kind == TaskKind::Upload) uploadRetry_.attach(uploadTask_);
 }
 
 void HistoryItemController::showActionButton(TaskKind kind) {
@@ -242,12 +246,16 @@ void HistoryItemController::onTaskEvent(TaskKind kind, TaskEvent event, const st
     case TaskEvent::Failed:
         showTaskState(kind, kTaskFailed);
         statusLabel_->setToolTip(QString::fromStdString(text));
+        if (kind == TaskKind::Upload && askIfChanged_ && uploadTask_ &&
+            uploadTask_->needsFreshUpload())
+            askFreshUpload();
         break;
     case TaskEvent::Completed:
         if (kind == TaskKind::Generation) {
             onGenerationCompleted();
         } else {
             uploadRelay_.detach();
+            uploadRetry_.detach();
             onUploaded();
             showPercent(total_);
             showTaskState(kind, kTaskCompleted);
@@ -319,6 +327,7 @@ void HistoryItemController::onUpload() {
     showTaskState(TaskKind::Upload, kTaskRunning);
     showPercent(task->uploadedSize());
     uploadRelay_.attach(task);
+    uploadRetry_.attach(task);
     task->execute(1);
 }
 
@@ -330,6 +339,11 @@ void HistoryItemController::onResume() {
             Say(path + "丢失，无法上传");
             return;
         }
+        if (uploadTask_ && uploadTask_->needsFreshUpload()) {
+            askFreshUpload();
+            return;
+        }
+        askIfChanged_ = true;
         task = uploadTask_;
     } else {
         std::string missing;
@@ -364,6 +378,7 @@ void HistoryItemController::onCancel() {
         showActionButton(TaskKind::Generation);
     } else {
         uploadRelay_.detach();
+        uploadRetry_.detach();
         if (uploadTask_) GetUploadManager().removeTask(uploadTask_->id());
         uploadTask_ = nullptr;
         showActionButton(TaskKind::Upload);
@@ -397,12 +412,34 @@ void HistoryItemController::onDelete() {
 
 void HistoryItemController::dropTasks() {
     uploadRelay_.detach();
+    uploadRetry_.detach();
     generationRelay_.detach();
     if (UploadTask* upload = findUploadTask()) GetUploadManager().removeTask(upload->id());
     EditTask* generation = findGenerationTask();
     if (generation) EditTaskList::instance().removeTask(generation);
     uploadTask_ = nullptr;
     generationTask_ = nullptr;
+}
+
+void HistoryItemController::askFreshUpload() {
+    askIfChanged_ = false;
+    if (Say("文件已更改，需要重新上传，是否重新上传？", true) != kMessageYes) return;
+    if (GetLoginInfo().token().empty()) {
+        Say("请先登录");
+        return;
+    }
+    if (!uploadTask_ || !uploadTask_->startAfresh()) return;
+    total_ = uploadTask_->fileSize();
+    lastPercent_ = -1;
+    showTaskState(TaskKind::Upload, kTaskRunning);
+    showPercent(0);
+}
+
+void HistoryItemController::onUploadWaitEnded() {
+    if (!uploadTask_ || statusKind_ != TaskKind::Upload) return;
+    lastPercent_ = -1;
+    showTaskState(TaskKind::Upload, uploadTask_->status());
+    showPercent(uploadTask_->uploadedSize());
 }
 
 void HistoryItemController::deleteItem() {

@@ -13,6 +13,7 @@
 
 #include "ui/BaseController.h"
 #include "ui/history/TaskEventRelay.h"
+#include "ui/history/UploadRetryView.h"
 
 class BaseHistoryController;
 class EditTask;
@@ -97,6 +98,10 @@ private:
     void onDelete();
     // Stops and drops the row's generation and upload.
     void dropTasks();
+    // The upload's file changed under it: asks whether to upload it afresh, and does.
+    void askFreshUpload();
+    // A wait for the network is over: the row shows the upload's state again.
+    void onUploadWaitEnded();
 
     BaseHistoryController* list_;
     QPointer<QWidget> root_;
@@ -126,4 +131,7 @@ private:
     int lastPercent_ = -1;                  // shown on the bar; -1 before the first
     TaskEventRelay uploadRelay_;
     TaskEventRelay generationRelay_;
+    UploadRetryView uploadRetry_;  // after the labels it writes to
+    // A resume was clicked: a failure for a changed file that follows it asks at once.
+    bool askIfChanged_ = false;
 };
