@@ -266,8 +266,10 @@ void FragmentReader::fillHole() {
     FramePtr silence(CreateSilentSamples(lateSound_->ch_layout.nb_channels, rate,
                                          static_cast<AVSampleFormat>(lateSound_->format), piece));
     silenceDue_ -= piece;
-    if (silence) feedSound(std::move(silence));
-    if (silenceDue_ <= 0 || !silence) feedSound(std::move(lateSound_));
+    // Without its silence the sound goes on at once rather than waiting for ever.
+    const bool madeSilence = silence != nullptr;
+    if (madeSilence) feedSound(std::move(silence));
+    if (silenceDue_ <= 0 || !madeSilence) feedSound(std::move(lateSound_));
 }
 
 void FragmentReader::feedSound(FramePtr frame) {

@@ -180,6 +180,85 @@ TEST(GenerationTiming, SoundAndPicturesStayInStepAcrossClipsOfEveryKind) {
     EXPECT_GT(LumaAt(out, 7.0, 80, 60), 40);
 }
 
+// Sound that starts late or stops for a while in a clip is silent there and only there:
+// wherever the clip has its tone, the output has it without a break, from the right time.
+TEST(GenerationTiming, SoundThatStartsLateOrHasAHoleIsSilentOnlyThere) {
+    struct ToneClip {
+        const char* name;
+        std::string command;
+        std::vector<std::pair<double, double>> tone;  // s into the clip where it sounds
+    };
+    const std::string tone = "aevalsrc='0.5*sin(2*PI*1000*t)':s=48000";
+    const std::vector<ToneClip> clips = {
+        // AAC in MP4 whose sound starts 0.4 s after its pictures.
+        {"late.mp4",
+         Pictures(25) + " -itsoffset 0.4 -f lavfi -i \"" + tone + ":d=1.6\" -c:v libx264 -c:a aac late.mp4",
+         {{0.4, 2.0}}},
+        // Half a second missing from the middle of the sound's timestamps (10 ms frames
+        // 60 to 109).
+        {"hole.mkv",
+         Pictures(25) + " -f lavfi -i \"" + tone + ":d=2,asetnsamples=480,aselect='lt(n,60)+gte(n,110)'\"" +
+             " -c:v libx264 -c:a pcm_s16le hole.mkv",
+         {{0, 0.6}, {1.1, 2.0}}},
+    };
+    EditInfo info;
+    info.Lanes.push_back(std::make_unique<MediaLane>("lane", 1, 1));
+    for (size_t i = 0; i < clips.size(); ++i) {
+        RunFfmpeg(clips[i].command);
+        FFmpegReader reader(TestDir() + "/" + clips[i].name, nullptr);
+        std::unique_ptr<VideoInfo> probed = reader.probeInfo();
+        ASSERT_TRUE(probed) << clips[i].name;
+        probed->IsPicture = 0;
+        info.Lanes[0]->Fragments.push_back(EditFragment::makeFragment(
+            *probed, static_cast<int>(i) * kClipMs, 0, std::min(probed->Duration, kClipMs)));
+    }
+    EditItem item(4, &info);
+    item.OutputDir = TestDir() + "/out";
+    item.Name = "tone";
+    item.Resolution = "160*120";
+    EditTask task(item);
+    Waiter waiter;
+    task.addStatusChangedListener(&waiter);
+    task.execute(1);
+    ASSERT_EQ(waiter.wait(), "");
+
+    constexpr int kRate = 44100;
+    const std::vector<float> sound = DecodedSound(task.outputPath(), kRate);
+    // Beyond 30 ms from a clip's edges of sound, every 10 ms of the output is either the
+    // tone or silence.
+    constexpr double kWindowS = 0.01, kMarginS = 0.03;
+    const size_t window = static_cast<size_t>(kWindowS * kRate);
+    std::vector<double> tones;  // s of the output where the tone begins after silence
+    for (size_t i = 0; i < clips.size(); ++i) {
+        SCOPED_TRACE(clips[i].name);
+        const double clipStart = static_cast<double>(i) * kClipMs / 1000;
+        std::string wrong;
+        int wrongCount = 0;
+        for (double t = 0; t + kWindowS <= kClipMs / 1000.0; t += kWindowS) {
+            const double middle = t + kWindowS / 2;
+            bool sounds = false, nearEdge = false;
+            for (const auto& [begin, end] : clips[i].tone) {
+                sounds = sounds || (middle > begin && middle < end);
+                nearEdge = nearEdge || std::abs(middle - begin) < kMarginS || std::abs(middle - end) < kMarginS;
+            }
+            const size_t first = static_cast<size_t>((clipStart + t) * kRate);
+            if (nearEdge || first + window > sound.size()) continue;
+            double energy = 0;
+            for (size_t n = first; n < first + window; ++n) energy += sound[n] * sound[n];
+            const double rms = std::sqrt(energy / window);
+            if (sounds ? rms > 0.05 : rms < 0.005) continue;
+            if (++wrongCount <= 5)
+                wrong += (sounds ? " quiet at " : " loud at ") + std::to_string(clipStart + t);
+        }
+        EXPECT_EQ(wrongCount, 0) << wrong;
+        for (const auto& [begin, end] : clips[i].tone)
+            if (begin > 0) tones.push_back(clipStart + begin);
+    }
+    const std::vector<double> onsets = SoundOnsets(sound, kRate, 0.05, 0.05);
+    ASSERT_EQ(onsets.size(), tones.size());
+    for (size_t i = 0; i < tones.size(); ++i) EXPECT_NEAR(onsets[i], tones[i], 0.005) << "tone at " << tones[i];
+}
+
 // The output keeps every picture of 25 and 30 fps clips: the highest clip rate, at most 30.
 TEST(GenerationTiming, OutputRateIsTheHighestClipRateUpToThirty) {
     auto clip = [](int rate) {
