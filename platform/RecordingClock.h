@@ -1,12 +1,21 @@
 #pragma once
-// The clock capture timestamps are taken on.
+// The clock recordings are timed on, and the wall clock devices may stamp their frames with.
 #include <cstdint>
 
-// Milliseconds on the clock the screen and sound inputs stamp their frames with (the wall
-// clock of the media framework's av_gettime). The recorder's time origin and pause times
-// are read from it, so that they compare with the capture times of screen frames. Not
-// monotonic: a clock step during a recording shifts it; elapsed times shown to the user
-// may use a monotonic clock instead. Any thread.
-int64_t RecordingClockMs();
-// The same clock in microseconds.
+// Microseconds on the recording clock: monotonic, so that a step of the system clock (NTP,
+// a resume from suspend, a time-zone fix) never stretches, freezes or cuts a recording.
+// Pause and stop times, capture times after conversion (record/DeviceClock) and the
+// Wayland screen source's stamps are all on it. Any thread.
 int64_t RecordingClockUs();
+// The same clock in milliseconds.
+int64_t RecordingClockMs();
+// The system's wall clock in microseconds since 1970, which some capture inputs stamp
+// their frames with (x11grab, PulseAudio). Any thread.
+int64_t WallClockUs();
+
+// Both clocks, read one right after the other.
+struct ClockReading {
+    int64_t recordingUs = 0;
+    int64_t wallUs = 0;
+};
+ClockReading ReadClocks();

@@ -1,21 +1,21 @@
 #include "record/CameraRecording.h"
 
 #include <chrono>
-#include <ctime>
 #include <thread>
 
+#include "core/EngineFailure.h"
 #include "core/Log.h"
 #include "core/Looper.h"
 #include "core/UiDispatcher.h"
 #include "media/AudioResampler.h"
 #include "media/DShowReader.h"
-#include "media/Mp4Writer.h"
 #include "media/VideoScaler.h"
 #include "platform/RecordingClock.h"
+#include "record/DeviceClock.h"
 #include "record/PictureGrid.h"
-#include "record/RecordingRecovery.h"
+#include "record/RecorderTexts.h"
+#include "record/RecordingFile.h"
 #include "record/RecordingSound.h"
-#include "store/RecordingJournal.h"
 
 namespace {
 
@@ -29,9 +29,6 @@ constexpr AudioParams kRecordedSound{2, 44100, AV_SAMPLE_FMT_FLTP};
 constexpr int kAudioBitRate = 44100;
 constexpr AVRational kMicrosecond{1, 1000000};
 constexpr AVRational kFallbackFrameRate{30, 1};
-// Sound reaches the recording thread some tens of milliseconds after it was captured; a
-// stop waits this long before finishing so that the sound captured before it is in the file.
-constexpr auto kLateSoundWait = std::chrono::milliseconds(250);
 
 const char* const kLaneThreadNames[] = {"rec/camera", "rec/mic", "rec/syssound"};
 // A device that fails to deliver this many times in a row, 10 ms apart, is gone (unplugged,
@@ -48,6 +45,7 @@ struct CameraRecording::Lane {
     std::atomic<bool> done{false};
     // Lane thread only.
     std::unique_ptr<DShowReader> reader;
+    DeviceClock clock;
     int failedReads = 0;
     std::unique_ptr<VideoScaler> scaler;
     std::unique_ptr<AudioResampler> resampler;
@@ -150,6 +148,7 @@ void CameraRecording::OpenReader(Lane& lane, Message& message) {
     }
     if (ready) {
         lane.reader = std::move(reader);
+        lane.clock = {};
         lane.failedReads = 0;
         lane.looper->setIdleMessage({kStep});
     }
@@ -169,13 +168,28 @@ void CameraRecording::Step(Lane& lane) {
         std::this_thread::sleep_for(kFailedReadPause);
         return;
     }
-    // What it recorded stays; the other devices go on.
     LogWarning("record", "%s stopped delivering; closed", kLaneThreadNames[lane.device]);
     lane.reader.reset();
     lane.looper->post({kClearIdleMessage});
+    DeviceLost(lane);
+}
+
+// Device thread. What was recorded stays. Without its camera the recording ends; without a
+// sound device the others go on.
+void CameraRecording::DeviceLost(Lane& lane) {
+    tail_.gone(lane.device);
+    if (!forwarding_ || stopping_) return;
+    ReportFailure(lane.video() ? kRecordedCameraLostText : kSoundLostText);
+    if (lane.video()) Stop();
+}
+
+void CameraRecording::ReportFailure(const char* text) {
+    std::lock_guard lock(outputPathMutex_);
+    ReportEngineFailure({EngineFailure::kRecording, text, outputPath_});
 }
 
 void CameraRecording::ForwardPicture(Lane& lane, AVFrame* frame) {
+    MoveOntoRecordingClock(lane.clock, frame);
     if (forwarding_ && lane.scaler->pushFrame(frame)) {
         FramePtr scaled(av_frame_alloc());
         if (lane.scaler->pullFrame(scaled.get()) && pictureBudget_.take()) {
@@ -194,6 +208,7 @@ void CameraRecording::ForwardPicture(Lane& lane, AVFrame* frame) {
 }
 
 void CameraRecording::ForwardSound(Lane& lane, AVFrame* frame) {
+    MoveOntoRecordingClock(lane.clock, frame);
     if (!forwarding_ || !lane.resampler->pushFrame(frame)) return;
     const Device device = lane.device;
     for (;;) {
@@ -221,24 +236,27 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
         *error = "摄像头尚未打开";
         return false;
     }
-    auto writer = std::make_unique<Mp4Writer>(outputPath, 0);
-    writer->setVideo(picture);
-    writer->setFrameRate(frameRate);
+    auto file = std::make_unique<RecordingFile>(outputPath, [this](const char* text) {
+        // The file cannot be written: the recording ends, keeping what was written.
+        ReportFailure(text);
+        Stop();
+    });
+    file->writer().setVideo(picture);
+    file->writer().setFrameRate(frameRate);
+    const int sources = TakeSoundSources();
+    if (sources > 0) file->writer().setAudio(kRecordedSound, kAudioBitRate);
+    if (!file->open(error)) return false;
+    file_ = std::move(file);
+    {
+        std::lock_guard lock(outputPathMutex_);
+        outputPath_ = outputPath;
+    }
     pictureGrid_ = std::make_unique<PictureGrid>(
         frameRate, [this](AVFrame* picture, int64_t ms) { return WritePicture(picture, ms); });
-    // A crash or a power cut keeps what was recorded up to the last second.
-    writer->setFragmented(true);
-    const int sources = TakeSoundSources();
-    if (sources > 0) writer->setAudio(kRecordedSound, kAudioBitRate);
-    if (!writer->open()) {
-        *error = "无法创建文件：" + outputPath;
-        return false;
-    }
-    RecordingJournal::instance().add({outputPath, writer->tempPath(), static_cast<int64_t>(std::time(nullptr))});
-    writer_ = std::move(writer);
-    outputPath_ = outputPath;
     sound_ = sources > 0 ? std::make_unique<RecordingSound>(kRecordedSound, sources) : nullptr;
-    pictureClock_ = {};
+    tail_.clear();
+    for (Device device : {kMicrophone, kSystemSound})
+        if (soundSource_[device] < 0) tail_.gone(device);
     timeline_ = {};
     timeline_.start(RecordingClockUs());
     LaunchRecorder();
@@ -252,7 +270,6 @@ int CameraRecording::TakeSoundSources() {
         std::lock_guard lock(lanes_[device]->formatMutex);
         soundSource_[device] = lanes_[device]->sound.channels > 0 ? sources++ : -1;
         soundTimeBase_[device] = lanes_[device]->soundTimeBase;
-        soundClocks_[device] = {};
     }
     return sources;
 }
@@ -294,9 +311,10 @@ void CameraRecording::Stop() {
     if (recorderDone_ || stopping_.exchange(true)) return;
     const int64_t nowUs = RecordingClockUs();
     if (!PostToRecorder([this, nowUs] { timeline_.stop(nowUs); })) return;
+    tail_.stopAt(nowUs);
     RunDetached(
         [this] {
-            std::this_thread::sleep_for(kLateSoundWait);
+            if (!tail_.waitForAll()) LogWarning("record", "camera recording stopped without the last sound");
             forwarding_ = false;
             Looper* looper = nullptr;
             {
@@ -315,17 +333,17 @@ void CameraRecording::Stop() {
 // Recording thread. Pictures are placed by their capture time; those captured during a
 // pause or after the stop are left out.
 void CameraRecording::WriteVideo(FramePtr frame) {
-    if (!writer_ || frame->pts == AV_NOPTS_VALUE) return;
-    const std::optional<int64_t> at =
-        timeline_.map(pictureClock_.toRecordingClock(frame->pts * 1000, RecordingClockUs()));
-    if (!at) return;
+    if (!file_ || frame->pts == AV_NOPTS_VALUE) return;
+    tail_.delivered(kCamera, frame->pts * 1000);
+    const std::optional<int64_t> at = timeline_.map(frame->pts * 1000);
+    if (!at || file_->failed()) return;
     // The capture's duration is in its own time base; the writer's grid gives the period.
     frame->pkt_duration = 0;
     pictureGrid_->add(std::move(frame), *at);
 }
 
 bool CameraRecording::WritePicture(AVFrame* picture, int64_t milliseconds) {
-    if (!writer_->writeVideoAt(picture, milliseconds)) return false;
+    if (!file_->writePicture(picture, milliseconds)) return false;
     elapsedMs_ = milliseconds;
     return true;
 }
@@ -334,25 +352,24 @@ bool CameraRecording::WritePicture(AVFrame* picture, int64_t milliseconds) {
 // clock as the pictures, and mixed with the other device's.
 void CameraRecording::WriteAudio(Device device, FramePtr frame) {
     const int source = soundSource_[device];
-    if (!writer_ || !sound_ || source < 0 || frame->pts == AV_NOPTS_VALUE) return;
-    const int64_t captureUs = soundClocks_[device].toRecordingClock(
-        av_rescale_q(frame->pts, soundTimeBase_[device], kMicrosecond), RecordingClockUs());
+    if (!file_ || !sound_ || source < 0 || frame->pts == AV_NOPTS_VALUE) return;
+    const int64_t captureUs = av_rescale_q(frame->pts, soundTimeBase_[device], kMicrosecond);
+    tail_.delivered(device, captureUs + av_rescale(frame->nb_samples, 1000000, kRecordedSound.sampleRate));
+    if (file_->failed()) return;
     sound_->place(source, frame.get(), captureUs, timeline_,
-                  [this](AVFrame* piece) { writer_->writeAudio(piece); });
+                  [this](AVFrame* piece) { file_->writeSound(piece); });
 }
 
 // Recording thread.
 void CameraRecording::Finish() {
-    pictureGrid_->flush();
-    if (sound_)
+    if (!file_->failed()) pictureGrid_->flush();
+    if (sound_ && !file_->failed())
         sound_->finish(timeline_.durationUs(RecordingClockUs()),
-                       [this](AVFrame* piece) { writer_->writeAudio(piece); });
-    const std::string tempPath = writer_->tempPath();
-    const bool finished = writer_->close();
-    // What was written before a failure stays playable: keep it beside the name.
-    const std::string path = finished ? outputPath_ : KeepUnfinishedRecording(tempPath, outputPath_);
-    RecordingJournal::instance().remove(tempPath);
-    writer_.reset();
+                       [this](AVFrame* piece) { file_->writeSound(piece); });
+    const std::string path = file_->finish();
+    const bool finished = !path.empty() && !file_->failed();
+    if (!path.empty()) ListRecording(path);
+    file_.reset();
     pictureGrid_.reset();
     sound_.reset();
     if (events_.stopped) events_.stopped(path, finished);

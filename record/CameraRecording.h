@@ -14,16 +14,19 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
-#include "record/DeviceClock.h"
 #include "record/PictureBudget.h"
+#include "record/RecordingTail.h"
 #include "record/RecordingTimeline.h"
 
 class Looper;
-class Mp4Writer;
 class PictureGrid;
+class RecordingFile;
 class RecordingSound;
 struct Message;
 
+// Failures while recording (a device gone, a file that cannot be written) reach the user
+// through the EngineFailed broadcast, as the screen recorder's do; a recording that cannot
+// go on stops by itself and keeps what was written.
 class CameraRecording {
 public:
     enum Device { kCamera, kMicrophone, kSystemSound, kDeviceCount };
@@ -32,8 +35,9 @@ public:
     struct Events {
         std::function<void(Device device, bool opened)> deviceOpened;  // false: busy or gone
         std::function<void(AVFrame* picture)> showPicture;  // borrowed for the call
-        // On the recording thread once the recording has ended. path: the name the file
-        // now has, empty when nothing of it could be kept; finished: it was closed normally.
+        // On the recording thread once the recording has ended and the file, if any, has
+        // been handed to the record history. path: the name the file now has, empty when
+        // nothing of it could be kept; finished: it was closed normally.
         std::function<void(const std::string& path, bool finished)> stopped;
     };
 
@@ -53,8 +57,9 @@ public:
     bool Start(const std::string& outputPath, std::string* error);
     void Pause();
     void Resume();
-    // Ends the recording at this instant; the file is finished once the sound captured
-    // before it has arrived, then `stopped` follows on the recording thread.
+    // Ends the recording at this instant; the file is finished once what was captured
+    // before it has arrived (within a bound), then `stopped` follows on the recording
+    // thread. Any thread.
     void Stop();
 
     // Recorded time of the last written picture, in ms; -1 before the first one. Any thread.
@@ -67,6 +72,9 @@ private:
     void Step(Lane& lane);
     void ForwardPicture(Lane& lane, AVFrame* frame);
     void ForwardSound(Lane& lane, AVFrame* frame);
+    void DeviceLost(Lane& lane);
+    // Any thread.
+    void ReportFailure(const char* text);
     void StopLane(Lane& lane);
     // UI thread, while no recording runs.
     int TakeSoundSources();
@@ -89,15 +97,16 @@ private:
     PictureBudget pictureBudget_{4};
 
     // Recording thread only (set before its Looper starts, then handed over by closures).
-    std::unique_ptr<Mp4Writer> writer_;
+    std::unique_ptr<RecordingFile> file_;
+    std::mutex outputPathMutex_;  // protects outputPath_, which failures on any thread name
     std::string outputPath_;
     RecordingTimeline timeline_;
-    DeviceClock pictureClock_;
     std::unique_ptr<PictureGrid> pictureGrid_;
     std::unique_ptr<RecordingSound> sound_;  // null without a sound device
     int soundSource_[kDeviceCount] = {-1, -1, -1};  // by device: its source in sound_
     AVRational soundTimeBase_[kDeviceCount] = {};
-    DeviceClock soundClocks_[kDeviceCount];
+    // What each device has delivered, which a stop waits for; cleared by Start.
+    RecordingTail tail_{kDeviceCount};
 
     std::mutex recorderMutex_;  // protects recorder_, which device threads post to
     // Not owned: deletes itself when its loop ends (after Stop or destruction).

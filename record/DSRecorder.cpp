@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -21,7 +20,6 @@ extern "C" {
 #include "media/DShowReader.h"
 #include "media/FrameCapturer.h"
 #include "media/MediaHelpers.h"
-#include "media/Mp4Writer.h"
 #include "media/VideoCrop.h"
 #include "media/VideoScaler.h"
 #include "platform/CaptureDevices.h"
@@ -29,21 +27,14 @@ extern "C" {
 #include "record/DSRecorderListener.h"
 #include "record/PictureGrid.h"
 #include "record/RecorderMessage.h"
-#include "record/RecordingRecovery.h"
-#include "store/DataStore.h"
-#include "store/RecordHistory.h"
-#include "store/RecordingJournal.h"
+#include "record/RecorderTexts.h"
 
 namespace {
 
-constexpr int kLiveQuality = 0;  // "ultrafast", "baseline"
 constexpr AudioParams kWriterAudio{2, 44100, AV_SAMPLE_FMT_FLTP};
 constexpr int kAudioBitRate = 44100;
 constexpr AVRational kMicrosecond{1, 1000000};
 constexpr AVRational kFallbackFrameRate{30, 1};
-// Sound reaches the recorder some tens of milliseconds after it was captured; a stop waits
-// this long before finishing so that the sound captured before it is in the file.
-constexpr auto kLateSoundWait = std::chrono::milliseconds(250);
 // Reopens of the screen in a row before its loss counts (see FrameCapturer).
 constexpr int kScreenReopenTries = 3;
 
@@ -62,18 +53,9 @@ const char* kCapturerThreadNames[] = {"cap/screen", "cap/camera", "cap/audio", "
 
 const char* DeviceLostText(int what) {
     switch (what) {
-    case kScreenFrame: return "录屏设备出错，之后的录制将没有画面";
-    case kCameraFrame: return "摄像头已断开，之后的录制将没有摄像头画面";
-    default: return "音频设备已断开，之后的录制将没有声音";
-    }
-}
-
-const char* WriteErrorText(WriteError error) {
-    switch (error) {
-    case WriteError::kDiskFull: return DSRecorder::kDiskFullError;
-    case WriteError::kFileTooLarge: return DSRecorder::kFileTooLargeError;
-    case WriteError::kCannotCreate: return DSRecorder::kFileCreateError;
-    default: return DSRecorder::kWriteError;
+    case kScreenFrame: return kScreenLostText;
+    case kCameraFrame: return kCameraLostText;
+    default: return kSoundLostText;
     }
 }
 
@@ -121,9 +103,7 @@ DSRecorder::DSRecorder(std::string outputPath, const std::string& audioDeviceNam
         audioCapturer =
             std::make_unique<FrameCapturer>(audioReader, true, kCapturerThreadNames[2]);
     }
-    writer = std::make_unique<Mp4Writer>(this->outputPath, kLiveQuality);
-    // A crash, a power cut or a full disk keeps what was recorded up to the last second.
-    writer->setFragmented(true);
+    file = std::make_unique<RecordingFile>(this->outputPath, [this](const char* text) { writeFailed(text); });
 }
 
 DSRecorder::~DSRecorder() {
@@ -180,11 +160,11 @@ bool DSRecorder::openScreen() {
         errorMessage = kScreenOpenError;
         return false;
     }
-    writer->setVideo({videoWidth, videoHeight, AV_PIX_FMT_YUV420P});
+    file->writer().setVideo({videoWidth, videoHeight, AV_PIX_FMT_YUV420P});
     // Pictures on the grid of the rate they are captured at: never two in one period.
     AVRational rate = screenReader->frameRate(0);
     if (rate.num <= 0 || rate.den <= 0) rate = kFallbackFrameRate;
-    writer->setFrameRate(rate);
+    file->writer().setFrameRate(rate);
     pictureGrid = std::make_unique<PictureGrid>(
         rate, [this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); });
     return true;
@@ -239,7 +219,7 @@ bool DSRecorder::openAudio() {
         errorMessage = kAudioOpenError;
         return false;
     }
-    if (audioReader || secondAudioReader) writer->setAudio(kWriterAudio, kAudioBitRate);
+    if (audioReader || secondAudioReader) file->writer().setAudio(kWriterAudio, kAudioBitRate);
     return true;
 }
 
@@ -256,21 +236,11 @@ bool DSRecorder::openSound(DShowReader* reader, std::unique_ptr<AudioResampler>&
 }
 
 // Opened here, not on the recorder's thread, so that the page can say why nothing starts.
-bool DSRecorder::openFile() {
-    if (!writer->open()) {
-        errorMessage = WriteErrorText(writer->error());
-        return false;
-    }
-    RecordingJournal::instance().add({outputPath, writer->tempPath(), static_cast<int64_t>(std::time(nullptr))});
-    return true;
-}
+bool DSRecorder::openFile() { return file->open(&errorMessage); }
 
 // Back to the constructed state, except for errorMessage.
 void DSRecorder::abandonStart() {
-    if (writer->isOpen()) {
-        RecordingJournal::instance().remove(writer->tempPath());
-        writer->discard();
-    }
+    file->abandon();
     for (DShowReader* reader : {screenReader, cameraReader, audioReader, secondAudioReader})
         if (reader) reader->close();
     screenFilter.reset();
@@ -282,6 +252,10 @@ void DSRecorder::abandonStart() {
 
 void DSRecorder::startThreads() {
     CountLiveRecorder(1);
+    // A stop waits for the screen and the sound devices only.
+    tail.gone(kCameraFrame);
+    if (!audioCapturer) tail.gone(kAudioFrame);
+    if (!secondAudioCapturer) tail.gone(kSecondAudioFrame);
     const int soundSources = !!audioCapturer + !!secondAudioCapturer;
     if (soundSources > 0) sound = std::make_unique<RecordingSound>(kWriterAudio, soundSources);
     looper = new Looper([this](Message& message) { handleMessage(message); }, "rec/looper");
@@ -311,22 +285,26 @@ DSRecorderListener* DSRecorder::listenTo(FrameCapturer* capturer, int what,
 
 // Capture thread of the failed device; the others keep recording.
 void DSRecorder::deviceFailed(int what) {
+    tail.gone(what);
     if (stopping) return;
     ReportEngineFailure({EngineFailure::kRecording, DeviceLostText(what), outputPath});
 }
 
-// UI thread.
+// UI thread. The clock is read at the click: pictures waiting for the encoder must not
+// move the instant.
 void DSRecorder::resume() {
-    if (looper) looper->sendMessage(kResumeClock);
+    const int64_t nowUs = RecordingClockUs();
+    if (looper) looper->postClosure([this, nowUs] { timeline.start(nowUs); });
 }
 
-// UI thread.
+// UI thread. Only a running clock pauses.
 void DSRecorder::pause() {
-    if (looper) looper->sendMessage(kPauseClock);
+    const int64_t nowUs = RecordingClockUs();
+    if (looper) looper->postClosure([this, nowUs] { timeline.stop(nowUs); });
 }
 
 // UI thread. The recording ends at this instant for pictures and sound alike; the recorder
-// thread finishes the file after the sound captured before it has arrived; the last of the
+// thread finishes the file once what was captured before it has arrived; the last of the
 // capturers and this call to be done releases it, and it deletes the recorder.
 void DSRecorder::stop() {
     if (!looper) {  // never started: no thread holds the recorder
@@ -334,10 +312,12 @@ void DSRecorder::stop() {
         return;
     }
     if (stopping.exchange(true)) return;
-    looper->sendMessage(kPauseClock);
+    const int64_t stopUs = RecordingClockUs();
+    looper->postClosure([this, stopUs] { timeline.stop(stopUs); });
+    tail.stopAt(stopUs);
     RunDetached(
         [this] {
-            std::this_thread::sleep_for(kLateSoundWait);
+            if (!tail.waitForAll()) LogWarning("record", "stopped without the last sound");
             looper->sendMessage(kFinish);
             stopCapturers();
         },
@@ -384,11 +364,9 @@ void DSRecorder::handleMessage(Message& message) {
         cameraBudget.giveBack();
         holdCameraFrame(frame);
         break;
-    case kAudioFrame: writeAudioFrame(frame, 0); break;
-    case kSecondAudioFrame: writeAudioFrame(frame, audioCapturer ? 1 : 0); break;
+    case kAudioFrame:
+    case kSecondAudioFrame: writeAudioFrame(frame, message.what); break;
     case kFinish: finish(); break;
-    case kResumeClock: resumeClock(); break;
-    case kPauseClock: pauseClock(); break;
     default: break;
     }
 }
@@ -398,8 +376,10 @@ void DSRecorder::handleMessage(Message& message) {
 // before the start, during a pause or after the stop are left out.
 void DSRecorder::writeScreenFrame(AVFrame* frame) {
     FramePtr owned(frame);
-    if (writeFailed || !writer->isOpen() || frame->pts == AV_NOPTS_VALUE) return;
-    std::optional<int64_t> at = timeline.map(screenClock.toRecordingClock(frame->pts * 1000, RecordingClockUs()));
+    if (frame->pts == AV_NOPTS_VALUE) return;
+    tail.delivered(kScreenFrame, frame->pts * 1000);
+    if (file->failed()) return;
+    std::optional<int64_t> at = timeline.map(frame->pts * 1000);
     if (!at) return;
     if (pictureDelayForTestingMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pictureDelayForTestingMs));
@@ -413,9 +393,7 @@ void DSRecorder::writeScreenFrame(AVFrame* frame) {
 
 // Recorder thread.
 bool DSRecorder::writePicture(AVFrame* picture, int64_t milliseconds) {
-    if (writer->writeVideoAt(picture, milliseconds)) return true;
-    checkWriter();
-    return false;
+    return file->writePicture(picture, milliseconds);
 }
 
 // Recorder thread.
@@ -423,63 +401,36 @@ void DSRecorder::holdCameraFrame(AVFrame* frame) { heldCameraFrame.reset(frame);
 
 // Recorder thread. Sound is placed by the capture time of its first sample, on the same
 // clock as the pictures.
-void DSRecorder::writeAudioFrame(AVFrame* frame, int source) {
+void DSRecorder::writeAudioFrame(AVFrame* frame, int what) {
     FramePtr owned(frame);
-    if (writeFailed || !writer->isOpen() || !sound || frame->pts == AV_NOPTS_VALUE) return;
-    const AVRational timeBase = source == 1 || !audioCapturer ? secondSoundTimeBase : soundTimeBase;
-    const int64_t captureUs = soundClocks[source].toRecordingClock(
-        av_rescale_q(frame->pts, timeBase, kMicrosecond), RecordingClockUs());
-    sound->place(source, frame, captureUs, timeline,
-                 [this](AVFrame* piece) {
-                     if (!writer->writeAudio(piece)) checkWriter();
-                 });
+    if (!sound || frame->pts == AV_NOPTS_VALUE) return;
+    const bool second = what == kSecondAudioFrame;
+    const int64_t captureUs = av_rescale_q(frame->pts, second ? secondSoundTimeBase : soundTimeBase, kMicrosecond);
+    tail.delivered(what, captureUs + av_rescale(frame->nb_samples, 1000000, kWriterAudio.sampleRate));
+    if (file->failed()) return;
+    const int source = second && audioCapturer ? 1 : 0;
+    sound->place(source, frame, captureUs, timeline, [this](AVFrame* piece) { file->writeSound(piece); });
 }
 
 // Recorder thread. A file that cannot be written any more ends the recording: the user is
 // told, and the windows are asked to stop it as if the user had.
-void DSRecorder::checkWriter() {
-    if (writeFailed || writer->error() == WriteError::kNone) return;
-    writeFailed = true;
-    ReportEngineFailure({EngineFailure::kRecording, WriteErrorText(writer->error()), outputPath});
+void DSRecorder::writeFailed(const char* text) {
+    ReportEngineFailure({EngineFailure::kRecording, text, outputPath});
     RunOnUiThread([] { BroadcastCenter::instance().Send(StopRecord, nullptr); });
 }
 
 // Recorder thread.
 void DSRecorder::finish() {
-    timeline.stop(RecordingClockUs());
-    if (!writeFailed) pictureGrid->flush();
-    if (sound && !writeFailed)
-        sound->finish(timeline.durationUs(RecordingClockUs()), [this](AVFrame* piece) { writer->writeAudio(piece); });
-    const std::string tempPath = writer->tempPath();
-    std::string listedPath = outputPath;
-    if (!writer->close()) {
-        checkWriter();
-        // What was written before the failure stays playable: keep it beside the name.
-        listedPath = KeepUnfinishedRecording(tempPath, outputPath);
-    }
-    RecordingJournal::instance().remove(tempPath);
+    if (!file->failed()) pictureGrid->flush();
+    if (sound && !file->failed())
+        sound->finish(timeline.durationUs(RecordingClockUs()), [this](AVFrame* piece) { file->writeSound(piece); });
+    const std::string listedPath = file->finish();
     const int64_t dropped = screenBudget.dropped() + cameraBudget.dropped();
-    if (dropped > 0) {
+    if (dropped > 0 && !listedPath.empty()) {
         char text[160];
         snprintf(text, sizeof text, "录制时电脑来不及处理画面，共丢弃了%lld帧画面", static_cast<long long>(dropped));
         ReportEngineFailure({EngineFailure::kRecording, text, listedPath});
     }
-    if (listedPath.empty()) return;
-    // The record history page lists and removes on the UI thread; adding there keeps the
-    // store and the broadcast on one thread.
-    RunOnUiThread([path = listedPath] {
-        std::optional<RecordItem> item = DataStore::instance().recordHistory().Add(path);
-        if (!item) {
-            ReportEngineFailure({EngineFailure::kRecording, RecordHistory::kFileTimeError, path});
-            return;
-        }
-        BroadcastCenter::instance().Send(RecordHistoryChanged,
-                                         reinterpret_cast<void*>(static_cast<intptr_t>(item->ID)));
-    });
+    if (!listedPath.empty()) ListRecording(listedPath);
 }
 
-// Recorder thread. A resume while recording changes nothing.
-void DSRecorder::resumeClock() { timeline.start(RecordingClockUs()); }
-
-// Recorder thread. Only a running clock pauses.
-void DSRecorder::pauseClock() { timeline.stop(RecordingClockUs()); }

@@ -9,11 +9,12 @@
 
 #include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
-#include "record/DeviceClock.h"
 #include "record/PictureBudget.h"
 #include "record/PictureCopy.h"
-#include "record/RecordingTimeline.h"
+#include "record/RecordingFile.h"
 #include "record/RecordingSound.h"
+#include "record/RecordingTail.h"
+#include "record/RecordingTimeline.h"
 
 class AudioResampler;
 class DSRecorderListener;
@@ -21,7 +22,6 @@ class DShowReader;
 class FFmpegFilter;
 class FrameCapturer;
 class Looper;
-class Mp4Writer;
 class PictureGrid;
 class VideoScaler;
 struct Message;
@@ -43,10 +43,10 @@ public:
     static constexpr const char* kScreenOpenError = "录屏设备打开失败";
     static constexpr const char* kCameraOpenError = "摄像头设备打开失败";
     static constexpr const char* kAudioOpenError = "音频设备打开失败";
-    static constexpr const char* kFileCreateError = "无法创建录制文件，请检查保存位置是否可写";
-    static constexpr const char* kDiskFullError = "磁盘空间不足，录制已停止";
-    static constexpr const char* kFileTooLargeError = "录制文件已达到系统允许的大小，录制已停止";
-    static constexpr const char* kWriteError = "写入录制文件出错，录制已停止";
+    static constexpr const char* kFileCreateError = RecordingFile::kFileCreateError;
+    static constexpr const char* kDiskFullError = RecordingFile::kDiskFullError;
+    static constexpr const char* kFileTooLargeError = RecordingFile::kFileTooLargeError;
+    static constexpr const char* kWriteError = RecordingFile::kWriteError;
 
     // outputPath: the final MP4 path. An empty device name leaves that device out. Creates
     // the readers, capturers and writer; opens nothing.
@@ -62,10 +62,15 @@ public:
     // is recorded until the first resume. False with errorMessage set when a device or the
     // file cannot be opened; nothing is left on the disk then.
     bool start();
-    // Starts the recording clock (first start after the countdown) or resumes it.
+    // Starts the recording clock (first start after the countdown) or resumes it, at the
+    // instant of the call.
     void resume();
+    // Pauses at the instant of the call, whatever the recorder's thread is busy with.
     void pause();
-    // Ends the recording. The object deletes itself; do not touch it afterwards.
+    // Ends the recording at the instant of the call; the file is finished once the sound
+    // and pictures captured before it have arrived (within a bound). A recording stopped
+    // before its first picture (during the countdown) leaves no file. The object deletes
+    // itself; do not touch it afterwards.
     void stop();
 
     // Waits until every started recorder has finished its file and deleted itself, so that
@@ -119,12 +124,9 @@ private:
     void writeScreenFrame(AVFrame* frame);
     bool writePicture(AVFrame* picture, int64_t milliseconds);
     void holdCameraFrame(AVFrame* frame);
-    void writeAudioFrame(AVFrame* frame, int source);
-    void checkWriter();
+    void writeAudioFrame(AVFrame* frame, int what);
+    void writeFailed(const char* text);
     void finish();
-    std::string keepUnfinishedFile();
-    void resumeClock();
-    void pauseClock();
 
     std::string outputPath;
     // Owned by their capturers (which close and delete them when they stop).
@@ -138,7 +140,7 @@ private:
     std::unique_ptr<FrameCapturer> cameraCapturer;
     std::unique_ptr<FrameCapturer> audioCapturer;
     std::unique_ptr<FrameCapturer> secondAudioCapturer;
-    std::unique_ptr<Mp4Writer> writer;
+    std::unique_ptr<RecordingFile> file;
     // Made by start; handed to the listeners when the threads start.
     std::unique_ptr<FFmpegFilter> screenFilter;  // VideoCrop (area) or VideoScaler (screen)
     std::unique_ptr<VideoScaler> cameraScaler;
@@ -158,11 +160,12 @@ private:
     FramePtr heldCameraFrame;  // the latest camera picture, already scaled
     std::unique_ptr<PipRect> pipRect;  // null without camera
     RecordingTimeline timeline;
-    DeviceClock screenClock;
-    DeviceClock soundClocks[2];  // by sound source
     std::unique_ptr<RecordingSound> sound;  // null without sound device
     std::unique_ptr<PictureGrid> pictureGrid;  // made with the writer's frame rate
-    bool writeFailed = false;    // the file could not be written: nothing more goes in
+
+    // What the screen and the sound devices have delivered, which a stop waits for; by
+    // RecorderMessage frame kind.
+    RecordingTail tail{4};
 
     // Not owned: a started Looper deletes itself when its loop ends.
     Looper* looper = nullptr;

@@ -49,6 +49,7 @@ bool DSRecorderListener::followPictureFormat(const AVFrame* frame) {
 
 // Capturer thread.
 void DSRecorderListener::onProgress(AVFrame* frame) {
+    MoveOntoRecordingClock(clock, frame);
     bool usable = forwarding && filter;
     if (usable && budget) {
         usable = followPictureFormat(frame);

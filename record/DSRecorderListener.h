@@ -11,6 +11,7 @@ extern "C" {
 
 #include "core/AsynTask.h"
 #include "media/MediaParams.h"
+#include "record/DeviceClock.h"
 
 class FFmpegFilter;
 class Looper;
@@ -36,8 +37,8 @@ public:
     // to make another, and the bound of pictures on their way (not owned).
     void setPictures(const VideoParams& input, FilterFactory rebuild, PictureBudget* budget);
 
-    // Pushes the captured frame through the filter and posts what comes out under `what`;
-    // frees the captured frame. After stopForwarding it only frees it.
+    // Moves the captured frame's stamp onto the recording clock, pushes the frame through
+    // the filter and posts what comes out under `what`; frees the captured frame. After stopForwarding it only frees it.
     void onProgress(AVFrame* frame) override;
     void onFailed(const char* message) override;
     void onStopped() override;
@@ -57,6 +58,7 @@ private:
     VideoParams pictureInput;
     FilterFactory rebuild;
     PictureBudget* budget = nullptr;  // null for sound
+    DeviceClock clock;  // capture thread only
     std::atomic<bool> forwarding{true};
     std::atomic<bool> stopReported{false};
 };

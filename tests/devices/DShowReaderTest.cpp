@@ -71,7 +71,7 @@ AudioCapture CaptureAudio(const std::string& deviceName, int64_t maxSamples = 24
     return capture;
 }
 
-TEST(DShowReader, ScreenGivesFramesOfTheDisplaySizeOnTheRecordingClock) {
+TEST(DShowReader, ScreenGivesFramesOfTheDisplaySizeOnTheWallClock) {
     QC_REQUIRE_DISPLAY();
     int width = 0, height = 0;
     std::istringstream dimensions(CaptureShell("xdpyinfo | awk '/dimensions:/ {print $2}' | tr x ' '"));
@@ -87,7 +87,7 @@ TEST(DShowReader, ScreenGivesFramesOfTheDisplaySizeOnTheRecordingClock) {
     int64_t previousPts = INT64_MIN;
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(reader.readFrame(frame.get()), video);
-        int64_t now = RecordingClockMs();
+        int64_t now = WallClockUs() / 1000;  // x11grab stamps with the wall clock
         EXPECT_EQ(frame->width, width);
         EXPECT_EQ(frame->height, height);
         ASSERT_NE(frame->pts, AV_NOPTS_VALUE);

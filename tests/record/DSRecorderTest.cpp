@@ -1,5 +1,7 @@
 #include "record/DSRecorder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -7,6 +9,7 @@
 #include "platform/CaptureDevices.h"
 #include "store/DataStore.h"
 #include "store/RecordHistory.h"
+#include "store/RecordingJournal.h"
 #include "tests/record/RecordTestUtil.h"
 
 namespace {
@@ -18,6 +21,25 @@ constexpr const char* kEvenSine = "sine=frequency=440:sample_rate=48000,arealtim
 std::string OutputPath(const char* name) { return TestDir() + "/" + name; }
 
 std::vector<RecordItem> History() { return DataStore::instance().recordHistory().items(); }
+
+// Seconds from the start of the sound to the end of its last 10 ms block that still holds
+// a steady tone (at least half its usual level).
+double ToneEndSeconds(const std::vector<float>& samples) {
+    constexpr size_t kBlock = 441;
+    std::vector<double> levels;
+    for (size_t start = 0; start + kBlock <= samples.size(); start += kBlock) {
+        double sum = 0;
+        for (size_t i = start; i < start + kBlock; ++i) sum += samples[i] * samples[i];
+        levels.push_back(std::sqrt(sum / kBlock));
+    }
+    if (levels.empty()) return 0;
+    std::vector<double> sorted = levels;
+    std::sort(sorted.begin(), sorted.end());
+    const double usual = sorted[sorted.size() * 3 / 4];
+    size_t last = levels.size();
+    while (last > 0 && levels[last - 1] < usual / 2) --last;
+    return static_cast<double>(last * kBlock) / 44100.0;
+}
 
 }  // namespace
 
@@ -115,6 +137,31 @@ TEST(DSRecorderTest, PauseLeavesNoGapAndNoPausedSound) {
     }
 }
 
+// An encoder that lags 150 ms a picture: pause and stop still cut at the instant they were
+// asked for, not when the recorder's thread gets to them, so nothing said after the click
+// is in the file.
+TEST(DSRecorderTest, PauseAndStopCutAtTheClickWhileTheEncoderLags) {
+    QC_REQUIRE_DISPLAY();
+    RegisterCaptureSource("Even sine", DeviceKind::Audio, {"lavfi", kEvenSine, {}});
+    const std::string path = OutputPath("lagging.mp4");
+    auto* recorder = new DSRecorder(path, "Even sine", "");
+    recorder->cropWidth = 320;
+    recorder->cropHeight = 240;
+    recorder->pictureDelayForTestingMs = 150;
+    ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
+    recorder->resume();
+    Sleep(2000);
+    recorder->pause();
+    Sleep(1500);
+    recorder->resume();
+    Sleep(2000);
+    recorder->stop();
+    WaitForRecorders();
+
+    EXPECT_NEAR(StreamSeconds(path, "v:0"), 4.0, 0.3);
+    EXPECT_NEAR(StreamSeconds(path, "a:0"), 4.0, 0.3);
+}
+
 // Control messages out of turn (a pause before the first resume, a second resume while
 // recording, a second pause) leave the clock alone: the video still starts at 0 and runs
 // without gaps for the time actually recorded.
@@ -148,25 +195,24 @@ TEST(DSRecorderTest, RepeatedPauseOrResumeKeepsTheClock) {
         EXPECT_LT(times[i] - times[i - 1], 0.3) << "gap before packet " << i;
 }
 
-// stop before the first resume still finishes the file and lists it.
-TEST(DSRecorderTest, StopRightAfterStartGivesAFinishedListedFile) {
+// A stop before the first resume (during the countdown) recorded nothing: no file under
+// either name, no journal entry, no row and no broadcast.
+TEST(DSRecorderTest, StopDuringTheCountdownLeavesNoFileAndNoRow) {
     QC_REQUIRE_DISPLAY();
     QC_REQUIRE_SOUND();
     HistoryBroadcasts broadcasts;
     const std::string path = OutputPath("empty.mp4");
     auto* recorder = new DSRecorder(path, SineMicrophone(), "");
     ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
+    Sleep(500);
     recorder->stop();
     WaitForRecorders();
 
-    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(Mp4TempPath(path)));
-    // Nothing was recorded, so the container holds no track, but it is a whole MP4.
-    EXPECT_NE(ProbeField(path, "format=format_name").find("mp4"), std::string::npos);
-    std::vector<RecordItem> history = History();
-    ASSERT_EQ(history.size(), 1u);
-    EXPECT_EQ(history[0].FilePath, path);
-    EXPECT_EQ(broadcasts.ids.size(), 1u);
+    EXPECT_TRUE(RecordingJournal::instance().entries().empty());
+    EXPECT_TRUE(History().empty());
+    EXPECT_TRUE(broadcasts.ids.empty());
 }
 
 // A 1280x720 area with a 640x480 camera in corner 2, offsets 2 %, width 25 %: the camera
@@ -248,4 +294,48 @@ TEST(DSRecorderTest, FailingSoundDeviceLeavesTheRecordingGoing) {
     EXPECT_EQ(CaptureShell("ffmpeg -nostdin -v error -i '" + path +
                            "' -enc_time_base -1 -f null - 2>&1"), "");
     EXPECT_EQ(History().size(), 1u);
+}
+
+// The teacher's last words are in the file: a steady tone recorded to the stop holds to
+// within 50 ms of the last picture, also from the desktop's sine source, which hands out
+// its sound two seconds at a time, and across a pause.
+TEST(DSRecorderTest, SoundHoldsToTheLastPicture) {
+    QC_REQUIRE_DISPLAY();
+    QC_REQUIRE_SOUND();
+    RegisterCaptureSource("Steady sine", DeviceKind::Audio,
+                          {"lavfi", kEvenSine, {{"use_wallclock_as_timestamps", "1"}}, nullptr, {}});
+    const struct {
+        const char* name;
+        std::string microphone;
+        bool pause;
+    } cases[] = {
+        {"sound server in bursts", SineMicrophone(), false},
+        {"sound server in bursts, paused", SineMicrophone(), true},
+        {"even source", "Steady sine", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = OutputPath((std::string("tail-") + c.name + ".mp4").c_str());
+        auto* recorder = new DSRecorder(path, c.microphone, "");
+        recorder->cropWidth = 320;
+        recorder->cropHeight = 240;
+        ASSERT_TRUE(recorder->start()) << recorder->errorMessage;
+        Sleep(300);
+        recorder->resume();
+        Sleep(1500);
+        if (c.pause) {
+            recorder->pause();
+            Sleep(700);
+            recorder->resume();
+        }
+        Sleep(1500);
+        recorder->stop();
+        WaitForRecorders();
+
+        const double pictureEnd = StreamSeconds(path, "v:0");
+        const double toneEnd = ToneEndSeconds(DecodedSound(path));
+        EXPECT_NEAR(pictureEnd, 3.0, kTolerance);
+        EXPECT_LT(pictureEnd - toneEnd, 0.05) << "tone ends at " << toneEnd << " s, pictures at " << pictureEnd << " s";
+    }
+    UnregisterCaptureSource("Steady sine", DeviceKind::Audio);
 }

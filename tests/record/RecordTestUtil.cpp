@@ -6,6 +6,7 @@ extern "C" {
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -129,4 +130,16 @@ HistoryBroadcasts::~HistoryBroadcasts() { BroadcastCenter::instance().Unregister
 
 void HistoryBroadcasts::OnReceive(BroadcastFilter, void* object) {
     ids.push_back(static_cast<int>(reinterpret_cast<intptr_t>(object)));
+}
+
+std::vector<float> DecodedSound(const std::string& path) {
+    std::vector<float> samples;
+    FILE* pipe = popen(("ffmpeg -nostdin -v error -i '" + path +
+                        "' -map 0:a:0 -ac 1 -ar 44100 -f f32le -").c_str(), "r");
+    if (!pipe) return samples;
+    float block[4096];
+    size_t got;
+    while ((got = fread(block, sizeof(float), 4096, pipe)) > 0) samples.insert(samples.end(), block, block + got);
+    pclose(pipe);
+    return samples;
 }

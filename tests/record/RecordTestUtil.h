@@ -33,6 +33,8 @@ void WaitForRecorders();
 
 // The seconds of one stream ("v:0", "a:0") as its packets cover them, from ffprobe.
 double StreamSeconds(const std::string& path, const std::string& stream);
+// The mono samples of a file's sound from ffmpeg, resampled to 44100 Hz.
+std::vector<float> DecodedSound(const std::string& path);
 // Presentation times of the video packets in seconds, in file order.
 std::vector<double> VideoPacketTimes(const std::string& path);
 

@@ -1,5 +1,6 @@
 // Failures while recording reach the user, never lose what was recorded, and never let the
 // recording eat the machine's memory.
+#include <atomic>
 #include <fstream>
 #include <filesystem>
 #include <sstream>
@@ -9,7 +10,9 @@
 #include "core/EngineFailure.h"
 #include "platform/CaptureDevices.h"
 #include "platform/OutputFile.h"
+#include "record/CameraRecording.h"
 #include "record/DSRecorder.h"
+#include "record/RecorderTexts.h"
 #include "store/DataStore.h"
 #include "store/RecordHistory.h"
 #include "store/RecordingJournal.h"
@@ -180,4 +183,57 @@ TEST(RecorderFailureTest, SlowEncoderDropsPicturesInsteadOfEatingMemory) {
     EXPECT_TRUE(failures.saw("录制时电脑来不及处理画面")) << failures.all();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(History().size(), 1u);
+}
+
+// The camera page's engine reports and stops as the screen recorder does: a file that
+// cannot be written and a camera that stops delivering are told while recording, the
+// recording ends by itself, and what was written is kept.
+TEST(RecorderFailureTest, CameraRecordingTellsAndStopsOnAFullDiskOrALostCamera) {
+    TreatFileSizeLimitAsWriteError();
+    const struct {
+        const char* name;
+        const char* camera;  // a lavfi graph
+        bool limitSize;
+        const char* message;
+    } cases[] = {
+        {"full disk", "testsrc2=size=640x360:rate=25,noise=alls=100:allf=t,realtime", true,
+         RecordingFile::kFileTooLargeError},
+        {"camera lost", "testsrc2=size=320x240:rate=25:duration=1.5,realtime", false, kRecordedCameraLostText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegisterCaptureSource("Failing camera", DeviceKind::Video, {"lavfi", c.camera, {}, nullptr, {}});
+        FailureLog failures;
+        std::atomic<bool> opened{false}, stopped{false};
+        std::string keptPath;
+        CameraRecording::Events events;
+        events.deviceOpened = [&](CameraRecording::Device, bool ok) { opened = ok; };
+        events.stopped = [&](const std::string& path, bool) {
+            keptPath = path;
+            stopped = true;
+        };
+        const std::string path = OutputPath((std::string("camera-") + c.name + ".mp4").c_str());
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        {
+            CameraRecording recording(std::move(events));
+            recording.Open(CameraRecording::kCamera, "Failing camera");
+            ASSERT_TRUE(WaitUntil([&] { return opened.load(); }, 10000));
+            std::string error;
+            ASSERT_TRUE(recording.Start(path, &error)) << error;
+            if (c.limitSize) {
+                rlimit limit = saved;
+                limit.rlim_cur = 3 * 1024 * 1024;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            // Nobody presses stop: the engine ends the recording itself.
+            EXPECT_TRUE(WaitUntil([&] { return stopped.load(); }, 20000));
+            setrlimit(RLIMIT_FSIZE, &saved);
+        }
+        EXPECT_TRUE(WaitUntil([&] { return failures.saw(c.message); }, 5000)) << failures.all();
+        ASSERT_FALSE(keptPath.empty());
+        EXPECT_GT(StreamSeconds(keptPath, "v:0"), 0.3);
+        EXPECT_TRUE(RecordingJournal::instance().entries().empty());
+        UnregisterCaptureSource("Failing camera", DeviceKind::Video);
+    }
 }

@@ -22,19 +22,6 @@ FramePtr Constant(int samples, float value) {
     return FloatSoundFrame(samples, 1, kRate, [value](int) { return value; });
 }
 
-// The mono samples of a file's sound from ffmpeg, resampled to 44100 Hz.
-std::vector<float> DecodedSound(const std::string& path) {
-    std::vector<float> samples;
-    FILE* pipe = popen(("ffmpeg -nostdin -v error -i '" + path +
-                        "' -map 0:a:0 -ac 1 -ar 44100 -f f32le -").c_str(), "r");
-    if (!pipe) return samples;
-    float block[4096];
-    size_t got;
-    while ((got = fread(block, sizeof(float), 4096, pipe)) > 0) samples.insert(samples.end(), block, block + got);
-    pclose(pipe);
-    return samples;
-}
-
 // Level of one frequency in dB over samples [from, to): the median power of 50 ms blocks
 // (Goertzel, Hann window), wide enough in frequency that a device's clock correction does
 // not matter, and untouched by a moment where a source had not begun yet.

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 
-#include "core/BroadcastCenter.h"
-#include "core/EngineFailure.h"
 #include "core/UiDispatcher.h"
 #include "media/CaptureDevices.h"
 #include "media/MediaHelpers.h"
@@ -18,7 +16,6 @@
 #include "record/RecordChecks.h"
 #include "store/DataStore.h"
 #include "store/ParamSetting.h"
-#include "store/RecordHistory.h"
 #include "ui/CBaseWnd.h"
 #include "ui/DeviceCombo.h"
 #include "ui/FileDialogs.h"
@@ -89,9 +86,7 @@ void CameraRecordController::Init() {
     events.showPicture = [view](AVFrame* picture) {
         if (view) view->showFrame(picture);
     };
-    events.stopped = [this, onUi](const std::string& path, bool finished) {
-        onUi([this, path, finished] { Finished(path, finished); });
-    };
+    events.stopped = [this, onUi](const std::string&, bool) { onUi([this] { Finished(); }); };
     engine_ = std::make_unique<CameraRecording>(std::move(events));
     OpenDevice(CameraRecording::kCamera, ToDeviceName(videoCombo_->currentText().toStdString()));
     OpenSoundDevices();
@@ -213,20 +208,10 @@ void CameraRecordController::Stop() {
 
 // UI thread, once the engine has ended the recording: list what was kept and close the page.
 // path: the file, or empty when nothing of it could be kept.
-void CameraRecordController::Finished(const std::string& path, bool finished) {
+// The engine has listed the file and told the user of any failure.
+void CameraRecordController::Finished() {
     recording_ = false;
-    if (!finished) ReportEngineFailure({EngineFailure::kRecording, "录制的文件未能完成", path});
-    if (!path.empty()) ListRecording(path);
     window()->Close(1);
-}
-
-void CameraRecordController::ListRecording(const std::string& path) {
-    std::optional<RecordItem> item = DataStore::instance().recordHistory().Add(path);
-    if (!item) {
-        ReportEngineFailure({EngineFailure::kRecording, RecordHistory::kFileTimeError, path});
-        return;
-    }
-    BroadcastCenter::instance().Send(RecordHistoryChanged, reinterpret_cast<void*>(static_cast<intptr_t>(item->ID)));
 }
 
 void CameraRecordController::Close() {

@@ -42,8 +42,7 @@ private:
     void Resume();
     void Stop();
     void Close();
-    void Finished(const std::string& path, bool finished);
-    void ListRecording(const std::string& path);
+    void Finished();
     void SetEditing(bool editable);
     void Warn(const QString& text, const QString& caption = QStringLiteral("Quillcast"));
 
