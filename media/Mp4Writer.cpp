@@ -10,7 +10,9 @@ extern "C" {
 #include <cerrno>
 #include <utility>
 
+#include "core/Log.h"
 #include "media/FrameHelpers.h"
+#include "media/Mp4Remux.h"
 #include "platform/OutputFile.h"
 
 namespace {
@@ -280,8 +282,16 @@ bool Mp4Writer::openFile() {
     }
     muxer_->pb = io_.get();
     muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The muxer reopens the file by this name to move the index to the front at the end;
+    // it must be the file claimed, not the usual name another writer may hold.
+    av_freep(&muxer_->url);
+    muxer_->url = av_strdup(tempPath_.c_str());
+    if (!muxer_->url) return false;
     AVDictionary* options = nullptr;
-    if (fragmented_) {
+    if (!fragmented_) {
+        // Index first, so that a browser plays the file while it is still arriving.
+        av_dict_set(&options, "movflags", "+faststart", 0);
+    } else {
         // The header waits for the first fragment (delay_moov), so that it can carry the edit
         // list that hides the sound encoder's priming; without it the muxer shifts the
         // first picture's time to make room for the priming, and the first period loses one.
@@ -437,17 +447,56 @@ bool Mp4Writer::drainEncoders() {
     return ok;
 }
 
+namespace {
+
+constexpr int kRemuxNameTries = 100;
+
+// Names beside the fragmented file for its regular copy: "<temp>.part", "<temp>.part2", ...
+std::string RemuxPath(const std::string& tempPath, int number) {
+    return tempPath + ".part" + (number == 0 ? std::string() : std::to_string(number + 1));
+}
+
+}  // namespace
+
 bool Mp4Writer::close() {
     if (!muxer_) return false;
     if (error_ == WriteError::kNone) drainEncoders();  // a failure is noted in error_
     bool finished = finishFile();
     release();
     if (!finished) return false;
+    // The fragmented file stays untouched until its regular copy is in place: a crash or a
+    // failure on the way still leaves the whole recording.
+    if (fragmented_ && moveRegularCopyIntoPlace()) return true;
     int result = RenameOutputFile(tempPath_, outputPath_);  // replaces an existing file at once
     if (result < 0) {
         failWithErrno(result);
         return false;
     }
+    createdTempFile_ = false;
+    return true;
+}
+
+bool Mp4Writer::moveRegularCopyIntoPlace() {
+    OutputFile copy;
+    std::string copyPath;
+    int result = -EEXIST;
+    for (int number = 0; number < kRemuxNameTries && result == -EEXIST; ++number) {
+        copyPath = RemuxPath(tempPath_, number);
+        result = copy.create(copyPath);
+    }
+    if (result == 0) {
+        result = RemuxToRegularMp4(tempPath_, copy, copyPath);
+        copy.close();
+        if (result == 0) result = RenameOutputFile(copyPath, outputPath_);
+        if (result < 0) RemoveOutputFile(copyPath);
+    }
+    if (result < 0) {
+        char why[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(result, why, sizeof why);
+        LogWarning("media", "%s stays fragmented: its regular copy failed (%s)", outputPath_.c_str(), why);
+        return false;
+    }
+    RemoveOutputFile(tempPath_);
     createdTempFile_ = false;
     return true;
 }

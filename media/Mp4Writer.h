@@ -2,7 +2,8 @@
 // Writes decoded frames into an MP4 file with at most one H.264 and one AAC stream. The file
 // is written under a temporary name beside the final one and renamed into place by a
 // successful close(), so an unfinished or failed file never carries the name the user chose
-// and never replaces a file of that name.
+// and never replaces a file of that name. A finished file has its index before its media
+// data, so that browsers play it while it downloads.
 #include <cstdint>  // before the framework's headers, which need UINT64_C in C++
 extern "C" {
 #include <libavutil/rational.h>
@@ -51,7 +52,9 @@ public:
 
     // Before open: a fragmented file (a fragment at least every second, each put on the
     // disk as it completes), so that what was written stays playable after a crash, a
-    // power cut or a full disk.
+    // power cut or a full disk. close() turns it into a regular file (fragmented headers
+    // carry no duration, which many players trust); should that fail, the fragmented file
+    // is what takes the output path.
     void setFragmented(bool fragmented) { fragmented_ = fragmented; }
 
     // Creates the streams, encoders and the temporary file and writes the header. The
@@ -78,7 +81,9 @@ public:
     bool writeAudio(AVFrame* frame);
 
     // Encodes the last partial sound frame, drains both encoders, finishes the file and
-    // renames it to the output path, replacing a file of that name.
+    // renames it to the output path, replacing a file of that name. A fragmented file is
+    // first copied, packet by packet, into a regular one beside it ("<temp>.part"), which
+    // takes the output path; this reads and writes the whole file twice more.
     // False when the file stays under tempPath() (or was never opened): after a write
     // error the output path is left alone.
     bool close();
@@ -100,6 +105,9 @@ private:
     bool openFile();
     bool createTempFile();
     bool finishFile();
+    // Replaces the output path with a regular copy of the finished fragmented file and
+    // removes the fragmented one; false, with both left as they were, when it cannot.
+    bool moveRegularCopyIntoPlace();
     void release();
     void fail(WriteError error);
     void failWithErrno(int negativeErrno);

@@ -17,6 +17,8 @@ packages=(
     pulseaudio pulseaudio-utils fonts-noto-cjk imagemagick dbus-x11
     libreoffice-impress  # the slide-show recording runs a presentation in Impress
     openssl curl  # the network tests check AES with openssl; bench/upload compares with curl
+    # the media tests ask GStreamer how long a finished file is
+    gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav
     # the Debian package: cpack's DEB generator, dpkg-shlibdeps, the desktop entry's validator
     dpkg-dev desktop-file-utils
     # screen capture on Wayland sessions: the portal's D-Bus calls (GIO) and PipeWire

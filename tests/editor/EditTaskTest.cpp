@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "media/MediaHelpers.h"
 #include "media/Mp4Writer.h"
 #include "tests/editor/EngineFixture.h"
+#include "tests/media/OutputCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -345,4 +347,21 @@ TEST(EditTaskList, KeepsTasksUntilRemoved) {
     EXPECT_EQ(reference, nullptr);
     EXPECT_EQ(listener.stopped, 1) << "a task that never ran stops at once";
     EXPECT_EQ(list.findTask(7), nullptr);
+}
+
+// A browser plays a generated file while it downloads: its index comes before the media,
+// and states the file's duration.
+TEST(EditTask, TheGeneratedFileHasItsIndexFirst) {
+    TaskRun run(Project(TimelineOf(FileInfo(MakeClip("clip.mp4", 2), 2000), 0, 0, 2000)));
+    run.task->execute(1);
+    ASSERT_TRUE(run.listener.waitForEnd());
+    ASSERT_EQ(run.listener.completed, 1) << run.listener.failure;
+    const std::string out = run.task->outputPath();
+    const std::vector<std::string> boxes = TopLevelBoxes(out);
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    ASSERT_NE(mdat, boxes.end());
+    EXPECT_LT(moov, mdat) << "index after the media";
+    EXPECT_NEAR(ReadIndexDurations(out).movie, 2.0, 0.05);
+    EXPECT_EQ(DecodeErrors(out), "");
 }

@@ -5,7 +5,10 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include <sys/resource.h>
+
 #include "media/FFmpegReader.h"
+#include "platform/OutputFile.h"
 
 namespace {
 // The encoders' statistics would bury the test output.
@@ -61,4 +64,20 @@ std::string StreamSummary(const std::string& path) {
 
 bool DecodesCleanly(const std::string& path) {
     return CaptureShell("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1").empty();
+}
+
+FileSizeLimit::FileSizeLimit(long long bytes) {
+    TreatFileSizeLimitAsWriteError();
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    saved_ = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(saved_);
+    setrlimit(RLIMIT_FSIZE, &limit);
 }

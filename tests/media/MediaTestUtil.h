@@ -29,6 +29,19 @@ std::string StreamSummary(const std::string& path);
 // True when ffmpeg decodes the whole file without printing an error.
 bool DecodesCleanly(const std::string& path);
 
+// Lowers the file-size limit for the life of the object, so that writes beyond it fail as
+// on a full disk (the test runs in its own process).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long saved_ = 0;  // the soft limit before
+};
+
 // Waits until the condition holds, up to five seconds.
 template <class Condition>
 bool Eventually(Condition condition) {

@@ -3,11 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/resource.h>
 
 #include "media/FrameHelpers.h"
 #include "media/Mp4Writer.h"
-#include "platform/OutputFile.h"
 #include "tests/media/MediaTestUtil.h"
 
 namespace fs = std::filesystem;
@@ -38,22 +36,6 @@ std::string ReadText(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-// Lowers the file-size limit for the life of the object (the test runs in its own process).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        TreatFileSizeLimitAsWriteError();
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 }  // namespace
 

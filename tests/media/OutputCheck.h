@@ -26,3 +26,19 @@ double StartTime(const std::string& path, const std::string& stream);
 
 // What `ffmpeg -v error -i path -f null -` prints: empty for a clean file.
 std::string DecodeErrors(const std::string& path);
+
+// The types of an MP4 file's top-level boxes, in file order ("ftyp", "moov", "mdat", ...).
+std::vector<std::string> TopLevelBoxes(const std::string& path);
+
+// The durations (s) an MP4 file's index states, as players that trust it read them: the
+// movie's (mvhd), and each track's in the movie's header (tkhd) and in its media (mdhd).
+// Zero where the index leaves them out (fragmented files); empty tracks without an index.
+struct IndexDurations {
+    double movie = 0;
+    std::vector<double> trackHeaders;
+    std::vector<double> media;
+};
+IndexDurations ReadIndexDurations(const std::string& path);
+
+// The duration (s) GStreamer's discoverer reports for a file; -1 when it reports none.
+double DiscoveredSeconds(const std::string& path);
