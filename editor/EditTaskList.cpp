@@ -4,6 +4,27 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "core/BroadcastCenter.h"
+#include "core/Log.h"
+#include "core/UiDispatcher.h"
+#include "store/DataStore.h"
+#include "store/EditHistory.h"
+
+// Hears a task's completion on its Looper thread and hands it to the UI thread. Listening
+// before anyone else, its record is in the edit history before another listener's
+// completion reaches the UI thread.
+class EditTaskList::CompletionRecorder : public StatusChangedListener<long long> {
+public:
+    CompletionRecorder(EditTaskList* list, EditTask* task) : list_(list), task_(task) {}
+    void onCompleted() override {
+        RunOnUiThread([list = list_, task = task_] { list->recordCompletion(task); });
+    }
+
+private:
+    EditTaskList* list_;
+    EditTask* task_;  // never destroyed while the list lives
+};
+
 EditTaskList& EditTaskList::instance() {
     static EditTaskList* list = new EditTaskList;  // lives until the process ends
     return *list;
@@ -11,10 +32,30 @@ EditTaskList& EditTaskList::instance() {
 
 EditTask* EditTaskList::createTask(const EditItem& item, StatusChangedListener<long long>* listener) {
     auto task = std::make_unique<EditTask>(item);
+    auto recorder = std::make_unique<CompletionRecorder>(this, task.get());
+    task->addStatusChangedListener(recorder.get());
     if (listener) task->addStatusChangedListener(listener);
     std::lock_guard lock(mutex_);
+    recorders_.push_back(std::move(recorder));
     tasks_.push_back(std::move(task));
     return tasks_.back().get();
+}
+
+void EditTaskList::recordCompletion(EditTask* task) {
+    const int id = task->item().Id;
+    if (!DataStore::instance().editHistory().MarkGenerated(id))
+        LogWarning("editor", "generated project %d is not in the edit history", id);
+    {
+        std::lock_guard lock(mutex_);
+        auto found = std::find_if(tasks_.begin(), tasks_.end(),
+                                  [task](const auto& entry) { return entry.get() == task; });
+        // Done: nothing to cancel, and a row finds the project's upload instead.
+        if (found != tasks_.end()) {
+            removed_.push_back(std::move(*found));
+            tasks_.erase(found);
+        }
+    }
+    BroadcastCenter::instance().Send(EditHistoryChanged);
 }
 
 void EditTaskList::removeTask(EditTask*& task) {

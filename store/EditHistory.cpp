@@ -61,6 +61,14 @@ void EditHistory::Remove(int id) {
     Save();
 }
 
+bool EditHistory::MarkGenerated(int id) {
+    auto match = std::find_if(Items.begin(), Items.end(),
+                              [id](const auto& item) { return item->Id == id; });
+    if (match == Items.end()) return false;
+    (*match)->EditComplete = 1;
+    return (*match)->Save();
+}
+
 bool EditHistory::Save() const {
     XmlFileWriter writer(filePath_);
     XMLElement* root = writer.addRoot("Root");

@@ -21,6 +21,10 @@ public:
     // Deletes the project file of id, drops the first project with that id and saves.
     // Ids are never handed out again.
     void Remove(int id);
+    // Records that the project's generation finished: EditComplete 1, project file saved.
+    // False when no project has that id (it was removed meanwhile) or the file cannot be
+    // written.
+    bool MarkGenerated(int id);
     bool Save() const;
     const std::string& filePath() const { return filePath_; }
 

@@ -17,6 +17,8 @@
 #include "media/ConverterTool.h"
 #include "media/MediaHelpers.h"
 #include "media/Mp4Writer.h"
+#include "store/DataStore.h"
+#include "store/EditHistory.h"
 #include "tests/editor/EngineFixture.h"
 #include "tests/media/OutputCheck.h"
 
@@ -364,4 +366,40 @@ TEST(EditTask, TheGeneratedFileHasItsIndexFirst) {
     EXPECT_LT(moov, mdat) << "index after the media";
     EXPECT_NEAR(ReadIndexDurations(out).movie, 2.0, 0.05);
     EXPECT_EQ(DecodeErrors(out), "");
+}
+
+// A generation that completes is recorded by the task list itself, with no window open:
+// the project file says it is generated (as the next start reads it) before any listener
+// hears of the completion, and the task leaves the list, so that the project offers its
+// upload.
+TEST(EditTaskList, RecordsACompletedGenerationInTheEditHistory) {
+    EditHistory& history = DataStore::instance().editHistory();
+    EditItem* project = history.New(TimelineOf(FileInfo(MakeClip("clip.mp4", 1), 1000), 0, 0, 1000));
+    project->OutputDir = TestDir() + "/out";
+    project->Resolution = "160*120";
+    ASSERT_TRUE(project->Save());
+    const int id = project->Id;
+    ASSERT_EQ(EditItem(id).EditComplete, 0);
+
+    struct StoreOnCompletion : RecordingListener {
+        int id = 0;
+        int editComplete = -1;  // the project file's, when the completion was heard
+        void onCompleted() override {
+            editComplete = EditItem(id).EditComplete;
+            RecordingListener::onCompleted();
+        }
+    } listener;
+    listener.id = id;
+    EditTaskList& list = EditTaskList::instance();
+    EditTask* task = list.createTask(*project, &listener);
+    task->execute(1);
+    ASSERT_TRUE(listener.waitForEnd());
+    ASSERT_EQ(listener.completed, 1) << listener.failure;
+
+    EXPECT_EQ(listener.editComplete, 1);
+    EXPECT_EQ(project->EditComplete, 1);
+    EXPECT_EQ(EditItem(id).EditComplete, 1);
+    EXPECT_EQ(list.findTask(id), nullptr);
+    EXPECT_EQ(task->status(), kTaskCompleted);
+    EXPECT_TRUE(fs::exists(project->GetOutputPath()));
 }

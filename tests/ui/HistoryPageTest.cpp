@@ -170,6 +170,33 @@ TEST_F(HistoryPageTest, AGenerationStartedFromARowCompletesAndOffersTheUpload) {
     EXPECT_EQ(EditTaskList::instance().findTask(id), nullptr);
 }
 
+// A generation started from the generate dialog (nobody listening) ends while the main
+// window shows another page: the project is recorded as generated all the same, in memory
+// and in its file, and its row offers the upload as soon as the list is shown.
+TEST_F(HistoryPageTest, AGenerationThatEndsWhileTheListIsNotShownOffersTheUpload) {
+    const std::string clip = MakeClip("lesson.mp4", 1);
+    EditItem* project = AddProject(clip, 1000);
+    const int id = project->Id;
+    auto window = OpenHistoryPage();
+    window->FindControl<QAbstractButton>("settingTab")->click();
+
+    EditTask* task = EditTaskList::instance().createTask(*project, nullptr);
+    task->execute(1);
+    ASSERT_TRUE(WaitFor([&] { return task->status() == kTaskCompleted || task->status() == kTaskFailed; }, 50000));
+    ASSERT_EQ(task->status(), kTaskCompleted) << task->failureText();
+    ASSERT_TRUE(WaitFor([&] { return project->EditComplete == 1; }));
+    EXPECT_EQ(EditItem(id).EditComplete, 1) << "the project file says it is generated";
+    EXPECT_EQ(EditTaskList::instance().findTask(id), nullptr);
+
+    window->FindControl<QAbstractButton>("editTab")->click();
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    QWidget* row = Rows(*window, "editListView").at(0);
+    EXPECT_TRUE(Shown(row, "uploadBtn"));
+    EXPECT_FALSE(Shown(row, "generateBtn"));
+    EXPECT_FALSE(Shown(row, "statusContainer"));
+    EXPECT_EQ(Label(row, "editTip")->text(), "已生成");
+}
+
 TEST_F(HistoryPageTest, AnUploadFromARowPausesResumesAndStoresTheSameBytes) {
     LogIn();
     const std::string recording = WriteBytes("recording.mp4", 3 * 1024 * 1024);

@@ -73,13 +73,6 @@ bool EditItemController::isGenerated() const {
 
 void EditItemController::deleteRecord() { DataStore::instance().editHistory().Remove(itemId_); }
 
-void EditItemController::onGenerated() {
-    if (EditItem* project = item()) {
-        project->EditComplete = 1;
-        project->Save();
-    }
-}
-
 void EditItemController::onUploaded() {
     if (EditItem* project = item()) {
         project->UploadComplete = 1;

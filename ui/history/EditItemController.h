@@ -21,7 +21,6 @@ protected:
     bool isGenerated() const override;
     bool showsStateTip() const override { return true; }
     void deleteRecord() override;
-    void onGenerated() override;
     void onUploaded() override;
     bool createEditorWindow() override;
     bool checkFiles(std::string* missing) const override;

@@ -266,7 +266,7 @@ void HistoryItemController::onTaskEvent(TaskKind kind, TaskEvent event, const st
 
 void HistoryItemController::onGenerationCompleted() {
     generationRelay_.detach();
-    onGenerated();
+    // EditTaskList has recorded the project as generated and let go of the task.
     EditTaskList::instance().removeTask(generationTask_);
     showActionButton(TaskKind::Upload);
     showStateTip();

@@ -58,7 +58,6 @@ protected:
     virtual bool isGenerated() const = 0;
     virtual bool showsStateTip() const = 0;
     virtual void deleteRecord() = 0;
-    virtual void onGenerated() {}
     virtual void onUploaded() = 0;
     // Opens the media editor on the record; false when it could not be opened (the reason
     // already shown).
