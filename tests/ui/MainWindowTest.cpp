@@ -170,8 +170,8 @@ TEST_F(MainWindowTest, TrayMenuExitClosesEveryWindow) {
     ASSERT_NE(window->trayMenu(), nullptr);
     for (QAction* action : window->trayMenu()->actions())
         if (action->objectName() == "exit") action->trigger();
+    EXPECT_TRUE(WaitFor([&] { return !WindowImplBase::Exists(window.get()); }));
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(WindowImplBase::Exists(window.get()));
 }
 
 TEST_F(MainWindowTest, AreaFrameSurroundsTheAreaAndLeavesItsInsideUncovered) {

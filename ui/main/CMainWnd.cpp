@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -124,7 +125,7 @@ void CMainWnd::OnTrayLeftClick() {
 }
 
 void CMainWnd::OnTrayRightClick(const QPoint& cursor) {
-    delete trayMenu_;
+    if (trayMenu_) trayMenu_->deleteLater();
     trayMenu_ = CreateMenu(QStringLiteral("tray_menu.xml"));
     if (!trayMenu_) return;
     const TrayMenuLayout layout = TrayMenuFor(cycle_.state());
@@ -134,6 +135,12 @@ void CMainWnd::OnTrayRightClick(const QPoint& cursor) {
 }
 
 void CMainWnd::OnMenuClick(const QString& item) {
+    // Out of the menu's own signal: quitting runs nested event loops (a question, the wait
+    // for the file) in which the menu may be replaced or the windows closed.
+    QTimer::singleShot(0, this, [this, item] { RunMenuItem(item); });
+}
+
+void CMainWnd::RunMenuItem(const QString& item) {
     BroadcastCenter& center = BroadcastCenter::instance();
     if (item == QLatin1String("exit")) center.Send(CloseAllWindows);
     else if (item == QLatin1String("resume")) center.Send(StartRecord, nullptr);

@@ -74,6 +74,7 @@ protected:
     void done(int result) override;
 
 private:
+    void RunMenuItem(const QString& item);
     void InstallUiDispatcher();
     void SetTrayIdle();
     void ShowCountdown(BroadcastFilter keyWhenDone);
