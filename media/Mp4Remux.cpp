@@ -127,6 +127,9 @@ int RemuxToRegularMp4(const std::string& sourcePath, OutputFile& file, const std
         if (!held[index]) return AVERROR(ENOMEM);
         av_packet_move_ref(held[index].get(), packet.get());
     }
+    // A regular file leaves out a stream without packets: the copy would lose a stream.
+    for (unsigned index = 0; index < held.size(); ++index)
+        if (mapping[index] >= 0 && !held[index]) return AVERROR_STREAM_NOT_FOUND;
     for (unsigned index = 0; index < held.size(); ++index) {
         if (!held[index]) continue;
         AVPacket* last = held[index].get();

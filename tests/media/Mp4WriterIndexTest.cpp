@@ -150,3 +150,20 @@ TEST(Mp4WriterIndex, ARecordingWhoseCopyFailsKeepsItsFragmentedFile) {
     EXPECT_EQ(fs::file_size(TestDir() + "/full/kept.mp4"), fragmentedBytes);
     checkKept(TestDir() + "/full");
 }
+
+// A stream that got nothing (a microphone that never delivered) would be left out of a
+// regular file: the recording keeps its fragmented form with both streams.
+TEST(Mp4WriterIndex, ARecordingWithAnEmptyStreamKeepsEveryStream) {
+    fs::create_directories(TestDir() + "/silent");
+    const std::string path = TestDir() + "/silent/lesson.mp4";
+    Mp4Writer writer(path, 0);
+    writer.setVideo(kVideo);
+    writer.setAudio(kAudio, 44100);
+    writer.setFragmented(true);
+    ASSERT_TRUE(writer.open());
+    FramePtr picture(CreateBlackFrame(kVideo.width, kVideo.height, AV_PIX_FMT_YUV420P));
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(writer.writeVideoAt(picture.get(), i * 40));
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(StreamSummary(path), "h264,0x1|aac,0x2");
+    EXPECT_EQ(FolderNames(TestDir() + "/silent"), std::vector<std::string>{"lesson.mp4"});
+}
