@@ -1,6 +1,8 @@
 #pragma once
 // Recordings in progress, in "RecordingJournal.xml" in the cache folder, so that a
 // recording cut short by a crash or a power cut is found and recovered at the next start.
+// The single-instance lock (app/InstanceLock.h) sits beside it, so that one program at a
+// time recovers from it.
 #include <cstdint>
 #include <mutex>
 #include <string>
