@@ -27,6 +27,9 @@ constexpr double kVideoCrf = 18;
 constexpr int kIoBufferBytes = 1 << 16;
 // A fragment every half second, so that a crash loses well under a second.
 constexpr const char* kFragmentDurationUs = "500000";
+// A fragment waits in memory until it is written: a detailed 4K screen fills this much in
+// far less than half a second.
+constexpr const char* kFragmentMostBytes = "8388608";
 constexpr int64_t kSyncIntervalUs = 1000000;
 // Temporary names tried before giving up: the usual one, then with -1 ... -99.
 constexpr int kTempNameTries = 100;
@@ -297,6 +300,7 @@ bool Mp4Writer::openFile() {
         // first picture's time to make room for the priming, and the first period loses one.
         av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
         av_dict_set(&options, "frag_duration", kFragmentDurationUs, 0);
+        av_dict_set(&options, "frag_size", kFragmentMostBytes, 0);
         muxer_->flush_packets = 1;  // each finished fragment goes to the file at once
         lastSyncUs_ = av_gettime_relative();
     }

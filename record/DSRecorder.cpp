@@ -35,6 +35,8 @@ constexpr AudioParams kWriterAudio{2, 44100, AV_SAMPLE_FMT_FLTP};
 constexpr int kAudioBitRate = 44100;
 constexpr AVRational kMicrosecond{1, 1000000};
 constexpr AVRational kFallbackFrameRate{30, 1};
+// Screen pictures on their way to the encoder at most (fewer for very large screens).
+constexpr int kScreenPicturesInFlight = 8;
 // Reopens of the screen in a row before its loss counts (see FrameCapturer).
 constexpr int kScreenReopenTries = 3;
 
@@ -161,6 +163,7 @@ bool DSRecorder::openScreen() {
         return false;
     }
     file->writer().setVideo({videoWidth, videoHeight, AV_PIX_FMT_YUV420P});
+    screenBudget.fitPictures(kScreenPicturesInFlight, videoWidth, videoHeight);
     // Pictures on the grid of the rate they are captured at: never two in one period.
     AVRational rate = screenReader->frameRate(0);
     if (rate.num <= 0 || rate.den <= 0) rate = kFallbackFrameRate;

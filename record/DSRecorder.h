@@ -153,7 +153,7 @@ private:
     AVRational secondSoundTimeBase{1, 1000};
     int videoWidth = 0;   // of the writer's pictures
     int videoHeight = 0;
-    PictureBudget screenBudget{8};
+    PictureBudget screenBudget{8};  // fitted to the picture size by start
     PictureBudget cameraBudget{4};
 
     // Recorder thread only, after start.

@@ -13,6 +13,9 @@
 // What a kill at a random moment loses:  scripts/test-env.sh build/bench/record/bench_record --kills [count]
 // The camera laid into the screen, next to ffmpeg's overlay:
 //   scripts/test-env.sh build/bench/record/bench_record --pip [seconds]
+// Peak memory of a whole-screen recording of a detailed, moving 3840x2160 desktop (an X
+// server of that size is started for it; the encoder cannot keep up there on two cores):
+//   build/bench/record/bench_record --4k [seconds]
 // Wayland mode: the screen alone through the screen-cast portal while the pattern plays in
 // a Wayland window, with the same figures and CPU seconds per recorded minute:
 //   scripts/wayland-env.sh build/bench/record/bench_record --wayland [seconds]
@@ -341,10 +344,72 @@ int MeasureKills(int kills) {
     return 0;
 }
 
+// A 3840x2160 X server of its own on a free display, with noise moving on all of it, for as
+// long as the object lives.
+class DetailedUhdDesktop {
+public:
+    DetailedUhdDesktop() {
+        int display = 140;
+        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
+        display_ = ":" + std::to_string(display);
+        server_ = atoi(CaptureCommand("Xvfb " + display_ + " -screen 0 3840x2160x24 -nolisten tcp >/dev/null 2>&1 & echo $!").c_str());
+        for (int i = 0; i < 100 && !RunCommand("DISPLAY=" + display_ + " xdpyinfo >/dev/null 2>&1"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        setenv("DISPLAY", display_.c_str(), 1);
+        player_ = atoi(CaptureCommand("ffplay -loglevel quiet -an -noborder -left 0 -top 0 -x 3840 -y 2160 -f lavfi "
+                                      "-i 'testsrc2=s=3840x2160:r=30,noise=alls=60:allf=t' >/dev/null 2>&1 & echo $!")
+                           .c_str());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    ~DetailedUhdDesktop() {
+        if (player_ > 0) kill(player_, SIGTERM);
+        if (server_ > 0) kill(server_, SIGTERM);
+    }
+
+private:
+    std::string display_;
+    pid_t server_ = 0;
+    pid_t player_ = 0;
+};
+
+long ResidentMegabytes() {
+    const std::string rss = CaptureCommand("awk '/VmRSS/ {print $2}' /proc/" + std::to_string(getpid()) + "/status");
+    return atol(rss.c_str()) / 1024;
+}
+
+int RecordUhdMemory(int seconds) {
+    std::string dir = MakeBenchHome();
+    if (dir.empty()) return 1;
+    DetailedUhdDesktop desktop;
+    const std::string path = dir + "/uhd.mp4";
+    auto* recorder = new DSRecorder(path, "", "");
+    if (!recorder->start()) {
+        fprintf(stderr, "start failed: %s\n", recorder->errorMessage.c_str());
+        delete recorder;
+        return 1;
+    }
+    const long before = ResidentMegabytes();
+    recorder->resume();
+    long peak = 0;
+    for (int i = 0; i < seconds * 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        peak = std::max(peak, ResidentMegabytes());
+    }
+    recorder->stop();
+    DSRecorder::waitUntilAllFinished(120000);
+    const Figures figures = Analyse(path, 0);
+    printf("3840x2160, %d s: resident %ld MB before the first picture, %ld MB at most while recording, "
+           "%ld MB peak of the process; %d pictures written (%.1f per second)\n",
+           seconds, before, peak, PeakMegabytes(RUSAGE_SELF), figures.frames, figures.framesPerSecond);
+    std::filesystem::remove_all(dir);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--kills") return MeasureKills(argc > 2 ? atoi(argv[2]) : 10);
+    if (argc > 1 && std::string(argv[1]) == "--4k") return RecordUhdMemory(argc > 2 ? atoi(argv[2]) : 45);
     if (argc > 1 && std::string(argv[1]) == "--wayland")
         return RecordWaylandScreen(argc > 2 ? atoi(argv[2]) : 20);
     if (argc > 1 && std::string(argv[1]) == "--pip") {
