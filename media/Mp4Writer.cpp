@@ -462,6 +462,13 @@ std::string RemuxPath(const std::string& tempPath, int number) {
 
 }  // namespace
 
+void RemoveUnfinishedCopies(const std::string& tempPath) {
+    for (int number = 0; number < kRemuxNameTries; ++number) {
+        const std::string copy = RemuxPath(tempPath, number);
+        if (OutputFileExists(copy) && !OutputFileIsHeld(copy)) RemoveOutputFile(copy);
+    }
+}
+
 bool Mp4Writer::close() {
     if (!muxer_) return false;
     if (error_ == WriteError::kNone) drainEncoders();  // a failure is noted in error_

@@ -31,6 +31,10 @@ enum class WriteError {
 
 // Used by one thread at a time: construct, setVideo and/or setAudio, open, any interleaving
 // of writeVideo and writeAudio, close.
+// Removes the regular copies ("<temp>.part", ...) that a close cut short by a crash left
+// beside a fragmented file; copies still being written are left alone.
+void RemoveUnfinishedCopies(const std::string& tempPath);
+
 class Mp4Writer {
 public:
     // quality: 0 live recording ("ultrafast", "baseline"), 1 "medium"/"main", 2 offline

@@ -98,6 +98,8 @@ std::vector<std::string> RecoverInterruptedRecordings() {
             journal.remove(entry.tempPath);
             continue;
         }
+        // A crash while the stop copied the file into its regular form.
+        RemoveUnfinishedCopies(entry.tempPath);
         const std::string kept = KeepUnfinishedRecording(entry.tempPath, entry.finalPath);
         if (!kept.empty()) {
             if (!DataStore::instance().recordHistory().Add(kept))

@@ -201,9 +201,13 @@ TEST(RecordingRecoveryTest, FileOpenInAWriterIsNeitherCutNorMoved) {
     EXPECT_EQ(RecordingJournal::instance().entries().size(), 1u);
 
     ASSERT_EQ(writer.close(), 0);
+    // A kill while the stop was copying it into its regular form left the copy's start.
+    const std::string copy = Mp4TempPath(path) + ".part";
+    std::ofstream(copy) << "the first bytes of a regular copy";
     EXPECT_EQ(RecoverInterruptedRecordings(), std::vector<std::string>{path});
     EXPECT_EQ(fs::file_size(path), bytes.size() - 12);
     EXPECT_TRUE(RecordingJournal::instance().entries().empty());
+    EXPECT_FALSE(fs::exists(copy));
 }
 
 // A recording on a USB stick that is not plugged in at the next start is recovered at a later
