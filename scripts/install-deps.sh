@@ -13,7 +13,7 @@ packages=(
     libsdl2-dev libcurl4-openssl-dev libssl-dev libtinyxml2-dev libjsoncpp-dev
     libutfcpp-dev qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-svg-dev libx11-dev
     # tests
-    libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth trayer xdotool x11-utils x11-xserver-utils
+    libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils
     pulseaudio pulseaudio-utils fonts-noto-cjk imagemagick dbus-x11
     libreoffice-impress  # the slide-show recording runs a presentation in Impress
     openssl curl  # the network tests check AES with openssl; bench/upload compares with curl

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command inside a private desktop: Xvfb (1920x1080x24) with a system tray (trayer)
-# and a private PulseAudio with a null sink (the computer's sound, default sink) and a sine
-# source (a microphone). Everything started here is stopped when the command ends.
+# Runs a command inside a private desktop: Xvfb (1920x1080x24) with a window manager
+# (openbox), a system tray (trayer) and a private PulseAudio with a null sink (the
+# computer's sound, default sink) and a sine source (a microphone). Everything started here is stopped when the command ends.
 #   scripts/test-env.sh COMMAND [ARGS...]
 set -uo pipefail
 
@@ -23,6 +23,12 @@ pids+=($!)
 export DISPLAY=":$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+# A real window manager, as users have: stacking, focus, moving and decorations are its
+# business, and a test without one hides what it does to the windows.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 
 trayer --edge bottom --align right --widthtype pixel --width 200 --height 32 \
     --SetDockType true --transparent false >"$work/trayer.log" 2>&1 &
