@@ -95,6 +95,7 @@ bool FFmpegReader::openDecoders() {
         // With the packets' time base the decoder moves timestamps past the samples it
         // skips (encoder priming of MP3, Opus, AAC), so sound is not read early.
         if (context) context->pkt_timebase = stream->time_base;
+        if (context) context->thread_count = decoderThreads_;
         if (context && OpenCodec(context.get(), codec, nullptr) < 0) context.reset();
         decoders_.push_back(std::move(context));
     }

@@ -30,6 +30,10 @@ public:
     // Opens and analyses the input and, when asked, one decoder per stream (null where
     // none can be opened). True at once if already open, even if opened without decoders.
     bool open(bool openDecoders);
+    // Before open: threads each decoder may use (0: one per core and one more; frame
+    // threads delay every picture by about that many, which suits reading a whole file
+    // but not a still after a seek). 1 by default.
+    void setDecoderThreads(int count) { decoderThreads_ = count; }
     // Back to the just-constructed state; safe when closed.
     void close();
     bool isOpen() const { return formatContext_ != nullptr; }
@@ -101,4 +105,5 @@ private:
     AVCodecContext* currentDecoder_ = nullptr;
     int currentStream_ = -1;
     int drainStream_ = -1;  // decoder being emptied after the last packet; -1 while reading
+    int decoderThreads_ = 1;
 };
