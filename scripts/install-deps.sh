@@ -19,8 +19,11 @@ packages=(
     openssl curl  # the network tests check AES with openssl; bench/upload compares with curl
     # the media tests ask GStreamer how long a finished file is
     gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav
-    # the Debian package: cpack's DEB generator, dpkg-shlibdeps, the desktop entry's validator
-    dpkg-dev desktop-file-utils
+    # the Debian package: cpack's DEB generator, dpkg-shlibdeps, the desktop entry's validator,
+    # Debian's package checker, the AppStream validator, the manual page's formatter
+    dpkg-dev desktop-file-utils lintian appstream man-db
+    # Qt's own dialogs and buttons in Chinese (the package depends on it too)
+    qt6-translations-l10n
     # screen capture on Wayland sessions: the portal's D-Bus calls (GIO) and PipeWire
     libglib2.0-dev libpipewire-0.3-dev
     # the headless Wayland test desktop (scripts/wayland-env.sh); the portal backend it runs

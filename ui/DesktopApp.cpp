@@ -1,9 +1,11 @@
 #include "ui/DesktopApp.h"
 
 #include <QApplication>
+#include <QLocale>
 
 #include "ui/main/CMainWnd.h"
 #include "ui/CMyProgressUI.h"
+#include "ui/QtTranslations.h"
 #include "ui/editor/EditorControls.h"
 #include "ui/toolkit/ControlFactory.h"
 #include "ui/toolkit/MessageBox.h"
@@ -38,6 +40,7 @@ DesktopApp::DesktopApp(int& argc, char** argv) : impl_(std::make_unique<Impl>(ar
     // The main window's loop is the program's loop; hiding it while recording, or closing
     // the last other window, must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslation(impl_->app, QLocale::system());
     ApplySkinStyle(impl_->app);
 }
 
