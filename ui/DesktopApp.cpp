@@ -36,7 +36,7 @@ void RegisterProgramControls() {
 }
 
 DesktopApp::DesktopApp(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
-    QGuiApplication::setDesktopFileName(QStringLiteral("quillcast"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.quillcast.Quillcast"));
     // The main window's loop is the program's loop; hiding it while recording, or closing
     // the last other window, must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -50,7 +50,7 @@ plan=$(apt-get -s install --no-install-recommends "$deb" 2>&1) || fail "apt refu
 # --- Files ---
 listing=$(dpkg-deb -c "$deb")
 paths=$(awk '{print $NF}' <<<"$listing" | sed 's|^\./|/|')
-for wanted in /usr/bin/quillcast /usr/share/applications/quillcast.desktop \
+for wanted in /usr/bin/quillcast /usr/share/applications/example.quillcast.Quillcast.desktop \
     /usr/share/icons/hicolor/scalable/apps/quillcast.svg; do
     grep -qx "$wanted" <<<"$paths" || fail "no $wanted in the package"
 done
@@ -70,7 +70,7 @@ missing=$(ldd "$binary" | grep 'not found')
 [[ -z $missing ]] || fail "libraries not found: $missing"
 
 # --- Desktop entry ---
-entry="$root/usr/share/applications/quillcast.desktop"
+entry="$root/usr/share/applications/example.quillcast.Quillcast.desktop"
 # Hints too: each one is something a menu shows wrongly.
 report=$(desktop-file-validate "$entry" 2>&1)
 [[ $? -eq 0 && -z $report ]] || fail "desktop-file-validate: $report"

@@ -51,7 +51,7 @@ done
 
 # The dock groups the window with the menu entry through its class.
 wm_class=$(xprop -id "$window" WM_CLASS)
-startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/quillcast.desktop")
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/example.quillcast.Quillcast.desktop")
 [[ $wm_class == *\"$startup_class\"* ]] || fail "window $wm_class, desktop entry $startup_class"
 
 # A program that cannot build its main window says so in a box of the same title; the
