@@ -97,6 +97,11 @@ bool FFmpegFilter::pushFrame(AVFrame* frame) {
     return av_buffersrc_add_frame_flags(sources_[0], frame, AV_BUFFERSRC_FLAG_KEEP_REF) >= 0;
 }
 
+bool FFmpegFilter::giveFrame(AVFrame* frame) {
+    if (!ready_) return false;
+    return av_buffersrc_add_frame_flags(sources_[0], frame, 0) >= 0;
+}
+
 bool FFmpegFilter::pullFrame(AVFrame* frame) {
     if (!ready_) return false;
     return av_buffersink_get_frame(sinks_[0], frame) >= 0;

@@ -24,6 +24,10 @@ public:
     // readable after the push). Null marks the end of the input. False when refused or when
     // the graph is not ready.
     bool pushFrame(AVFrame* frame);
+    // The same, handing the frame's data to the graph (the frame is left empty): a filter
+    // that draws on the picture does so in place instead of on a copy, unless the data is
+    // shared with other frames.
+    bool giveFrame(AVFrame* frame);
     // Fills the caller's frame with the next output frame; false when there is none yet.
     bool pullFrame(AVFrame* frame);
 

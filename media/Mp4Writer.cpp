@@ -23,7 +23,6 @@ constexpr AVRational kDefaultFrameRate = {24, 1};
 constexpr int kVideoGopFrames = 120;
 constexpr int kVideoQMin = 12;
 constexpr int kVideoQMax = 62;
-constexpr double kVideoCrf = 18;
 constexpr int kIoBufferBytes = 1 << 16;
 // A fragment every half second, so that a crash loses well under a second.
 constexpr const char* kFragmentDurationUs = "500000";
@@ -33,19 +32,6 @@ constexpr const char* kFragmentMostBytes = "8388608";
 constexpr int64_t kSyncIntervalUs = 1000000;
 // Temporary names tried before giving up: the usual one, then with -1 ... -99.
 constexpr int kTempNameTries = 100;
-
-struct X264Choice {
-    const char* preset;
-    const char* profile;
-};
-
-X264Choice ChooseX264(int quality) {
-    switch (quality) {
-    case 1: return {"medium", "main"};
-    case 2: return {"veryslow", "high"};
-    default: return {"ultrafast", "baseline"};
-    }
-}
 
 // RS string hash over the bytes taken as signed 8-bit values, unsigned 32-bit wrap-around.
 uint32_t RsHash(const std::string& text) {
@@ -89,8 +75,19 @@ bool IsMp4TempPath(const std::string& path, const std::string& outputPath) {
     return false;
 }
 
+VideoEncoderSettings Mp4Writer::SettingsFor(int quality) {
+    switch (quality) {
+    case 1: return {"faster", "main", 18, false, 8, {}};
+    case 2: return {"medium", "high", 18, false, 8, {}};
+    default: return {"ultrafast", "baseline", 18, true, -1, {}};
+    }
+}
+
 Mp4Writer::Mp4Writer(std::string outputPath, int quality)
-    : outputPath_(std::move(outputPath)), tempPath_(Mp4TempPath(outputPath_)), quality_(quality) {}
+    : outputPath_(std::move(outputPath)),
+      tempPath_(Mp4TempPath(outputPath_)),
+      videoSettings_(SettingsFor(quality)),
+      quality_(quality) {}
 
 Mp4Writer::~Mp4Writer() { release(); }
 
@@ -114,6 +111,7 @@ void Mp4Writer::release() {
     file_.reset();
     videoEncoder_.reset();
     videoPacket_.reset();
+    heldVideo_.reset();
     audioEncoder_.reset();
     audioPacket_.reset();
     audioFifo_.reset();
@@ -131,6 +129,9 @@ bool Mp4Writer::open() {
     muxer_.reset(context);
     lastVideoPts_ = INT64_MIN;
     videoDurations_.clear();
+    heldVideo_.reset();
+    firstVideoDts_ = AV_NOPTS_VALUE;
+    videoEnd_ = INT64_MIN;
     audioSamplesWritten_ = 0;
     if (!openStreams()) {
         fail(WriteError::kEncoderFailed);
@@ -231,16 +232,23 @@ bool Mp4Writer::addVideoStream() {
     encoder->height = video_->height;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder->time_base = clock;
-    // Under "zerolatency" x264 weighs every picture as one period of this rate.
+    // x264 weighs every picture as one period of this rate (the grid's ticks are periods).
     encoder->framerate = frameRate_.value_or(kDefaultFrameRate);
     encoder->gop_size = kVideoGopFrames;
     encoder->qmin = kVideoQMin;
     encoder->qmax = kVideoQMax;
-    X264Choice choice = ChooseX264(quality_);
-    av_opt_set_double(encoder->priv_data, "crf", kVideoCrf, 0);
-    av_opt_set(encoder->priv_data, "tune", "zerolatency", 0);
-    av_opt_set(encoder->priv_data, "preset", choice.preset, 0);
-    av_opt_set(encoder->priv_data, "profile", choice.profile, 0);
+    const VideoEncoderSettings& settings = videoSettings_;
+    av_opt_set_double(encoder->priv_data, "crf", settings.crf, 0);
+    if (settings.lowLatency) av_opt_set(encoder->priv_data, "tune", "zerolatency", 0);
+    av_opt_set(encoder->priv_data, "preset", settings.preset.c_str(), 0);
+    av_opt_set(encoder->priv_data, "profile", settings.profile.c_str(), 0);
+    if (settings.bFrames >= 0) encoder->max_b_frames = settings.bFrames;
+    for (const auto& [name, value] : settings.options) {
+        if (av_opt_set(encoder, name.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN) < 0) {
+            av_log(nullptr, AV_LOG_ERROR, "Unknown video encoder option %s=%s\n", name.c_str(), value.c_str());
+            return false;
+        }
+    }
     if (muxer_->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (OpenCodec(encoder, codec, nullptr) < 0) return false;
     if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0) return false;
@@ -345,7 +353,7 @@ bool Mp4Writer::encodeAndWrite(AVFrame* frame, AVCodecContext* encoder, AVPacket
         if (streamIndex == videoStreamIndex_) packet->duration = takeVideoDuration(packet->pts);
         av_packet_rescale_ts(packet, encoder->time_base, streamTime);
         packet->stream_index = streamIndex;
-        ok = av_interleaved_write_frame(muxer_.get(), packet) >= 0;
+        ok = streamIndex == videoStreamIndex_ ? holdVideo(packet) : av_interleaved_write_frame(muxer_.get(), packet) >= 0;
     }
     if (!ok) fail(WriteError::kEncoderFailed);  // a file error was already noted, more precisely
     if (frame) {
@@ -355,11 +363,35 @@ bool Mp4Writer::encodeAndWrite(AVFrame* frame, AVCodecContext* encoder, AVPacket
     return ok;
 }
 
+bool Mp4Writer::holdVideo(AVPacket* packet) {
+    if (firstVideoDts_ == AV_NOPTS_VALUE) firstVideoDts_ = packet->dts;
+    videoEnd_ = std::max(videoEnd_, packet->pts + packet->duration);
+    bool ok = true;
+    if (heldVideo_) ok = av_interleaved_write_frame(muxer_.get(), heldVideo_.get()) >= 0;
+    else heldVideo_.reset(av_packet_alloc());
+    if (!heldVideo_) return false;
+    av_packet_move_ref(heldVideo_.get(), packet);
+    return ok;
+}
+
+bool Mp4Writer::writeLastVideo() {
+    if (!heldVideo_ || !heldVideo_->data) return true;
+    // The file's last sample ends the stream, which B pictures would otherwise cut short: it
+    // is seldom the picture shown last. The muxer counts the stream from the first decoding
+    // time, which B pictures put before 0.
+    AVPacket* last = heldVideo_.get();
+    const int64_t delay = std::min<int64_t>(firstVideoDts_, 0);
+    last->duration = std::max<int64_t>({last->duration, videoEnd_ + delay - last->dts, 1});
+    const bool ok = av_interleaved_write_frame(muxer_.get(), last) >= 0;
+    heldVideo_.reset();
+    return ok;
+}
+
 int64_t Mp4Writer::takeVideoDuration(int64_t pts) {
-    while (!videoDurations_.empty() && videoDurations_.front().first < pts) videoDurations_.pop_front();
-    if (videoDurations_.empty() || videoDurations_.front().first != pts) return 0;
-    const int64_t duration = videoDurations_.front().second;
-    videoDurations_.pop_front();
+    auto known = videoDurations_.find(pts);
+    if (known == videoDurations_.end()) return 0;
+    const int64_t duration = known->second;
+    videoDurations_.erase(known);
     return duration;
 }
 
@@ -394,7 +426,7 @@ bool Mp4Writer::placeVideo(AVFrame* frame, int64_t pts, int64_t duration) {
                        : pts - lastVideoPts_;
     }
     lastVideoPts_ = pts;
-    videoDurations_.emplace_back(pts, std::max<int64_t>(duration, 1));
+    videoDurations_.emplace(pts, std::max<int64_t>(duration, 1));
     const int64_t callerPts = frame->pts;
     frame->pts = pts;
     bool ok = encodeAndWrite(frame, videoEncoder_.get(), videoPacket_.get(), videoStreamIndex_);
@@ -448,6 +480,8 @@ bool Mp4Writer::drainEncoders() {
     }
     if (ok && videoEncoder_)
         ok = encodeAndWrite(nullptr, videoEncoder_.get(), videoPacket_.get(), videoStreamIndex_);
+    if (ok && videoEncoder_) ok = writeLastVideo();
+    if (!ok) fail(WriteError::kEncoderFailed);
     return ok;
 }
 

@@ -9,10 +9,12 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
-#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
@@ -29,17 +31,38 @@ enum class WriteError {
     kEncoderFailed,   // an encoder or the muxer refused the data
 };
 
-// Used by one thread at a time: construct, setVideo and/or setAudio, open, any interleaving
-// of writeVideo and writeAudio, close.
 // Removes the regular copies ("<temp>.part", ...) that a close cut short by a crash left
 // beside a fragmented file; copies still being written are left alone.
 void RemoveUnfinishedCopies(const std::string& tempPath);
 
+// How the H.264 encoder spends time and bits. Every level keeps a group of 120 pictures and
+// quantisers 12 to 62.
+struct VideoEncoderSettings {
+    std::string preset;
+    std::string profile;
+    double crf = 18;
+    // "zerolatency": each picture comes back encoded before the next is taken, at the cost
+    // of look-ahead, B pictures, frame threads and macroblock-tree rate control. Live
+    // recording needs it; a file nobody watches before it is finished does not.
+    bool lowLatency = true;
+    // B pictures in a row at most; -1 leaves it to the preset. Screen recordings stand still
+    // for long stretches, which long runs of B pictures carry for almost nothing.
+    int bFrames = -1;
+    // Further encoder options by name, set last (benchmarks compare other settings, or make
+    // a lossless reference with these).
+    std::vector<std::pair<std::string, std::string>> options;
+};
+
+// Used by one thread at a time: construct, setVideo and/or setAudio, open, any interleaving
+// of writeVideo and writeAudio, close. The encoders may run threads of their own.
 class Mp4Writer {
 public:
-    // quality: 0 live recording ("ultrafast", "baseline"), 1 "medium"/"main", 2 offline
-    // generation ("veryslow", "high"); any other value behaves as 0. No I/O here.
+    // quality: 0 fastest, for live recording; 1 between; 2 best, for generation. Any other
+    // value behaves as 0. No I/O here.
     Mp4Writer(std::string outputPath, int quality);
+    // The settings of a quality level, chosen by measurement on screen recordings with
+    // motion (bench/generation prints the figures).
+    static VideoEncoderSettings SettingsFor(int quality);
     // Frees everything; without close() the file stays under tempPath().
     ~Mp4Writer();
     Mp4Writer(const Mp4Writer&) = delete;
@@ -53,6 +76,10 @@ public:
     // regular grid (never two in one period), and the encoder spends its bits per picture
     // at this rate. Without it pictures keep their own times and bits go as at 24 fps.
     void setFrameRate(AVRational rate) { frameRate_ = rate; }
+    // Before open: other settings than the quality's.
+    void setVideoEncoderSettings(VideoEncoderSettings settings) { videoSettings_ = std::move(settings); }
+    const VideoEncoderSettings& videoEncoderSettings() const { return videoSettings_; }
+    int quality() const { return quality_; }
 
     // Before open: a fragmented file (a fragment at least every second, each put on the
     // disk as it completes), so that what was written stays playable after a crash, a
@@ -125,6 +152,10 @@ private:
     // not after the last one is dropped.
     bool placeVideo(AVFrame* frame, int64_t pts, int64_t duration);
     int64_t takeVideoDuration(int64_t pts);
+    // Video packets go to the muxer one behind, so that the last can be made to end the
+    // stream.
+    bool holdVideo(AVPacket* packet);
+    bool writeLastVideo();
     int audioFrameSize() const;
     // Encodes count samples of the FIFO; a short count is the last frame of the stream.
     bool encodeAudioChunk(int count);
@@ -147,8 +178,12 @@ private:
     std::optional<AVRational> frameRate_;
     int64_t lastVideoPts_ = INT64_MIN;  // the last picture time sent, encoder time base
     // Durations of the pictures sent and not yet back from the encoder, by time (encoder
-    // time base), in order.
-    std::deque<std::pair<int64_t, int64_t>> videoDurations_;
+    // time base); pictures come back out of order when B pictures are used.
+    std::map<int64_t, int64_t> videoDurations_;
+    VideoEncoderSettings videoSettings_;
+    PacketPtr heldVideo_;        // the latest video packet, not yet written
+    int64_t firstVideoDts_ = 0;  // stream time base; AV_NOPTS_VALUE before the first packet
+    int64_t videoEnd_ = 0;       // the latest end of a picture written, stream time base
     std::optional<AudioParams> audio_;
     int audioBitRate_ = 0;  // bit/s
     CodecContextPtr audioEncoder_;

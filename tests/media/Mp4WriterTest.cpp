@@ -108,33 +108,62 @@ TEST(Mp4Writer, VideoAndAudioStreamsWithIdsOneAndTwo) {
     }
 }
 
-TEST(Mp4Writer, QualityOneIsMediumMainAndOthersUltrafast) {
+// Each level's preset, profile and latency, as x264 leaves its settings in the stream: live
+// recording (0, and any unknown level) gets every picture back at once ("zerolatency":
+// no B pictures, no look-ahead); the others look ahead and use B pictures. Every level keeps the same constant quality and rate limits.
+TEST(Mp4Writer, EachQualityHasItsPresetProfileAndLatency) {
     struct Case {
         int quality;
         const char* profile;
-        const char* preset;
-    } cases[] = {{1, "Main", "medium"}, {7, "Constrained Baseline", "ultrafast"}};
+        const char* subme;  // set by the preset name
+        const char* bframes;
+        bool lowLatency;
+    } cases[] = {
+        {0, "Constrained Baseline", "subme=0", "bframes=0", true},
+        {1, "Main", "subme=4", "bframes=8", false},
+        {2, "High", "subme=7", "bframes=8", false},
+        {7, "Constrained Baseline", "subme=0", "bframes=0", true},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
         std::string path = TestDir() + "/q" + std::to_string(c.quality) + ".mp4";
         Mp4Writer writer(path, c.quality);
         writer.setVideo(kVideo);
         ASSERT_TRUE(writer.open());
-        WriteSecond(writer, true, false);
+        for (int i = 0; i < 50; ++i) ASSERT_TRUE(writer.writeVideoAt(MovingPicture(64, 48, i).get(), i * 40));
         ASSERT_TRUE(writer.close());
         EXPECT_EQ(ProbeField(path, "stream=profile", "v:0"), c.profile);
+        EXPECT_EQ(ProbeField(path, "stream=nb_frames", "v:0"), "50");
+        EXPECT_NEAR(DurationSeconds(path, "v:0"), 2.0, 0.001);
         EXPECT_TRUE(DecodesCleanly(path));
-        // x264 leaves its settings in the stream: preset names set these.
         std::string settings = CaptureShell("strings '" + path + "' | grep -m1 x264");
-        EXPECT_NE(settings.find(std::string("crf=18.0")), std::string::npos) << settings;
-        EXPECT_NE(settings.find("keyint=120"), std::string::npos) << settings;
-        EXPECT_NE(settings.find("qpmin=12"), std::string::npos) << settings;
-        EXPECT_NE(settings.find("qpmax=62"), std::string::npos) << settings;
-        EXPECT_NE(settings.find("bframes=0"), std::string::npos) << settings;
-        if (std::string(c.preset) == "ultrafast")
-            EXPECT_NE(settings.find("subme=0"), std::string::npos) << settings;
-        else
-            EXPECT_NE(settings.find("subme=7"), std::string::npos) << settings;
+        for (const char* expected : {"crf=18.0", "keyint=120", "qpmin=12", "qpmax=62", c.subme, c.bframes})
+            EXPECT_NE(settings.find(expected), std::string::npos) << expected << " in " << settings;
+        // x264 names its look-ahead only when it has one; macroblock-tree rate control needs it.
+        EXPECT_EQ(settings.find("rc_lookahead=") == std::string::npos, c.lowLatency) << settings;
+        EXPECT_NE(settings.find(c.lowLatency ? "mbtree=0" : "mbtree=1"), std::string::npos) << settings;
     }
+}
+
+// Other settings replace the level's before open; an option the encoder does not know
+// fails the open rather than being ignored.
+TEST(Mp4Writer, TakesOtherEncoderSettings) {
+    const std::string path = TestDir() + "/other.mp4";
+    Mp4Writer writer(path, 0);
+    writer.setVideo(kVideo);
+    writer.setVideoEncoderSettings({"veryfast", "high", 23, false, 2, {{"refs", "2"}}});
+    ASSERT_TRUE(writer.open());
+    for (int i = 0; i < 25; ++i) ASSERT_TRUE(writer.writeVideoAt(MovingPicture(64, 48, i).get(), i * 40));
+    ASSERT_TRUE(writer.close());
+    EXPECT_EQ(ProbeField(path, "stream=profile", "v:0"), "High");
+    const std::string settings = CaptureShell("strings '" + path + "' | grep -m1 x264");
+    for (const char* expected : {"crf=23.0", "subme=2", "bframes=2", "ref=2", "mbtree=1"})
+        EXPECT_NE(settings.find(expected), std::string::npos) << expected << " in " << settings;
+
+    Mp4Writer unknown(TestDir() + "/unknown.mp4", 2);
+    unknown.setVideo(kVideo);
+    unknown.setVideoEncoderSettings({"medium", "high", 18, false, -1, {{"no-such-option", "1"}}});
+    EXPECT_FALSE(unknown.open());
 }
 
 TEST(Mp4Writer, AudioFifoCutsEncoderFrames) {
@@ -287,18 +316,29 @@ TEST(Mp4Writer, SoundStartsAtZeroAndKeepsItsLastSamples) {
 // With a frame rate the pictures sit on its grid: one per period at most, the nearest
 // point for each, and the last one lasts as long as its frame says.
 TEST(Mp4Writer, PlacesPicturesOnTheFrameRateGrid) {
-    const std::string path = TestDir() + "/grid.mp4";
-    Mp4Writer writer(path, 0);
-    writer.setVideo(kVideo);
-    writer.setFrameRate({30, 1});
-    ASSERT_TRUE(writer.open());
-    FramePtr picture(CreateBlackFrame(64, 48, AV_PIX_FMT_YUV420P));
-    for (int64_t ms : {0, 20, 33, 40, 67, 80, 100, 120}) {
-        picture->pkt_duration = ms == 120 ? 1000 : 0;
-        ASSERT_TRUE(writer.writeVideoAt(picture.get(), ms));
+    // Level 2 reorders its pictures (B pictures): the same times, shown in the same order.
+    for (int quality : {0, 2}) {
+        SCOPED_TRACE(quality);
+        const std::string path = TestDir() + "/grid" + std::to_string(quality) + ".mp4";
+        Mp4Writer writer(path, quality);
+        writer.setVideo(kVideo);
+        writer.setFrameRate({30, 1});
+        ASSERT_TRUE(writer.open());
+        for (int64_t ms : {0, 20, 33, 40, 67, 80, 100, 120}) {
+            FramePtr picture = MovingPicture(64, 48, static_cast<int>(ms));
+            picture->pkt_duration = ms == 120 ? 1000 : 0;
+            ASSERT_TRUE(writer.writeVideoAt(picture.get(), ms));
+        }
+        ASSERT_TRUE(writer.close());
+        const std::string times = "0.000000\n0.033333\n0.066667\n0.100000\n0.133333";
+        if (quality == 0) {
+            EXPECT_EQ(ProbeField(path, "packet=pts_time", "v:0"), times);
+        }
+        EXPECT_EQ(CaptureShell("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time "
+                               "-of default=nw=1:nk=1 '" + path + "' | grep ."),
+                  times + "\n");
+        EXPECT_NEAR(DurationSeconds(path, "v:0"), 34 / 30.0, 0.001);
+        EXPECT_NEAR(StartTime(path, "v:0"), 0, 0.001);
+        EXPECT_EQ(DecodeErrors(path), "");
     }
-    ASSERT_TRUE(writer.close());
-    EXPECT_EQ(ProbeField(path, "packet=pts_time", "v:0"), "0.000000\n0.033333\n0.066667\n0.100000\n0.133333");
-    EXPECT_NEAR(DurationSeconds(path, "v:0"), 34 / 30.0, 0.001);
-    EXPECT_EQ(DecodeErrors(path), "");
 }
