@@ -1,6 +1,7 @@
 #include "editor/EditTask.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include "app/Folders.h"
 #include "app/PathUtil.h"
 #include "core/Log.h"
+#include "editor/GenerationPace.h"
 #include "editor/ImageSize.h"
 #include "media/CaptionFilter.h"
 #include "media/ConverterTool.h"
@@ -17,6 +19,11 @@
 #include "media/Mp4Writer.h"
 
 namespace {
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void RemoveFile(const std::string& path) {
     std::error_code error;
@@ -72,6 +79,7 @@ bool EditTask::begin() {
     releaseWork();
 
     writer_ = std::make_unique<Mp4Writer>(outputPath_, kWriterQuality);
+    if (videoSettings_) writer_->setVideoEncoderSettings(*videoSettings_);
     writer_->setAudio(audioFormat_, kAudioBitRate);
     writer_->setVideo(videoFormat_);
     std::unique_ptr<MediaLane> videoLane = item_->Info.flattenLanes(1, 0, 0);
@@ -84,6 +92,9 @@ bool EditTask::begin() {
 
     // The shorter stream is padded with black or silence up to the end of the longer one.
     const int end = static_cast<int>(std::max(videoLane->end(), audioLane->end()));
+    durationMs_ = end;
+    runningMs_ = 0;
+    runningSinceMs_ = NowMs();
     LaneReaderPtr videoReader(new LaneReader(std::move(videoLane), 0));
     LaneReaderPtr audioReader(new LaneReader(std::move(audioLane), 0));
     videoReader->setVideoFormat(videoFormat_);
@@ -92,12 +103,17 @@ bool EditTask::begin() {
     audioReader->setEndTime(end);
     videoReader->setStopOnUnreadable(true);
     audioReader->setStopOnUnreadable(true);
+    videoReader->setDecoderThreads(kDecoderThreads);
+    audioReader->setDecoderThreads(kDecoderThreads);
     videoReader->startPreparing();
     audioReader->startPreparing();
-    videoReader_ = std::make_unique<FramePrefetcher>(std::move(videoReader), kReadAheadFrames, "gen/readvideo");
-    audioReader_ = std::make_unique<FramePrefetcher>(std::move(audioReader), kReadAheadFrames, "gen/readaudio");
 
-    if (item_->Info.Caption) setUpLogo();
+    if (item_->Info.Caption) setUpLogo();  // before the pictures' reading thread uses it
+    FramePrefetcher::Stage logo;
+    if (captionFilter_) logo = [this](FramePtr frame) { return burnInLogo(std::move(frame)); };
+    videoReader_ = std::make_unique<FramePrefetcher>(std::move(videoReader), kReadAheadFrames, "gen/readvideo",
+                                                     std::move(logo));
+    audioReader_ = std::make_unique<FramePrefetcher>(std::move(audioReader), kReadAheadFrames, "gen/readaudio");
     return true;
 }
 
@@ -150,7 +166,8 @@ void EditTask::step() {
         onComplete();
         return;
     }
-    bool written = frame->width > 0 ? writeVideo(frame.get()) : writer_->writeAudio(frame.get());
+    bool written = frame->width > 0 ? writer_->writeVideoAt(frame.get(), frame->pts)
+                                    : writer_->writeAudio(frame.get());
     if (!written) {
         fail("a frame cannot be written");
         return;
@@ -158,14 +175,16 @@ void EditTask::step() {
     publishProgress(frame->pts);
 }
 
-bool EditTask::writeVideo(AVFrame* frame) {
-    if (!captionFilter_) return writer_->writeVideoAt(frame, frame->pts);
+FramePtr EditTask::burnInLogo(FramePtr frame) {
+    const int64_t pts = frame->pts;
+    const int64_t duration = frame->pkt_duration;  // how long it shows: the last picture keeps it
     FramePtr withLogo(av_frame_alloc());
-    // A picture the filter refuses is left out; that is no write failure.
-    if (!withLogo || !captionFilter_->pushFrame(frame) || !captionFilter_->pullFrame(withLogo.get()))
-        return true;
-    withLogo->pkt_duration = frame->pkt_duration;  // how long it shows: the last picture keeps it
-    return writer_->writeVideoAt(withLogo.get(), frame->pts);
+    // The picture is ours alone: handed over, the overlay draws on it without a copy.
+    if (!withLogo || !captionFilter_->giveFrame(frame.get()) || !captionFilter_->pullFrame(withLogo.get()))
+        return nullptr;
+    withLogo->pts = pts;
+    withLogo->pkt_duration = duration;
+    return withLogo;
 }
 
 void EditTask::onComplete() {
@@ -175,6 +194,8 @@ void EditTask::onComplete() {
     }
     writer_.reset();
     releaseWork();
+    if (runningSinceMs_ >= 0) runningMs_ += NowMs() - runningSinceMs_;
+    StoreGenerationPace(durationMs_, videoFormat_.width, videoFormat_.height, runningMs_);
     AsynTask<long long>::onComplete();
 }
 
@@ -188,7 +209,14 @@ void EditTask::onResume() {
     // A run that ended (a failed one resumed from the history page) starts afresh; without
     // this every step would find no writer and the Looper would spin.
     if (!writer_) begun_ = false;
+    runningSinceMs_ = NowMs();
     AsynTask<long long>::onResume();
+}
+
+void EditTask::onPause() {
+    if (runningSinceMs_ >= 0) runningMs_ += NowMs() - runningSinceMs_;
+    runningSinceMs_ = -1;
+    AsynTask<long long>::onPause();
 }
 
 void EditTask::fail(const char* what, const std::string& userText) {

@@ -11,24 +11,26 @@
 // another generation to the same name writes. A failed task starts afresh with execute(1)
 // or resume().
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/AsynTask.h"
 #include "editor/FramePrefetcher.h"
 #include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
+#include "media/Mp4Writer.h"
 #include "store/EditItem.h"
 
 class CaptionFilter;
-class Mp4Writer;
 
-// Threads: step and the hooks run on the task's Looper thread ("gen/task"), which encodes;
-// each lane is opened, decoded and converted ahead on threads of its own ("lane/prepare",
-// "gen/readvideo", "gen/readaudio"). Destroying a running task stops it without callbacks
-// and leaves no file.
+// Threads: step and the hooks run on the task's Looper thread ("gen/task"), which feeds the
+// encoders (x264 encodes on threads of its own); each lane is opened, decoded (on the
+// decoder's threads), converted and, for pictures, given the logo ahead on threads of its
+// own ("lane/prepare", "gen/readvideo", "gen/readaudio"). Destroying a running task stops
+// it without callbacks and leaves no file.
 class EditTask : public AsynTask<long long> {
 public:
-    static constexpr int kWriterQuality = 2;  // "veryslow", "high": offline generation
+    static constexpr int kWriterQuality = 2;  // the best: nobody watches before it is finished
     static constexpr int kAudioBitRate = 44100;
     static constexpr int kAudioChannels = 2;
     static constexpr int kAudioSampleRate = 44100;
@@ -36,6 +38,8 @@ public:
     static constexpr const char* kFailedText = "编码出错";
     // Frames each lane is read ahead of the encoder.
     static constexpr size_t kReadAheadFrames = 8;
+    // Threads each clip's decoder may use (0: as many as the machine has cores).
+    static constexpr int kDecoderThreads = 0;
 
     // Keeps a copy of the project, so that the user may go on editing; creates the output
     // folder.
@@ -45,6 +49,8 @@ public:
     const EditItem& item() const { return *item_; }
     // OutputDir + "/" + Name + ".mp4".
     const std::string& outputPath() const { return outputPath_; }
+    // Before execute: other encoder settings than the writer's quality gives (benchmarks).
+    void setVideoEncoderSettings(const VideoEncoderSettings& settings) { videoSettings_ = settings; }
 
     // "1280*720": the numbers before and after the first "*" (0 where there is none).
     static VideoParams ParseResolution(const std::string& resolution);
@@ -60,12 +66,15 @@ protected:
     void onStop() override;
     void onComplete() override;
     void onResume() override;
+    void onPause() override;
 
 private:
     // Opens the writer and starts the readers and the logo; false after reporting failure.
     bool begin();
     void setUpLogo();
-    bool writeVideo(AVFrame* frame);
+    // Reading thread of the pictures: the picture with the logo, or null when the filter
+    // refuses it (that picture is left out).
+    FramePtr burnInLogo(FramePtr frame);
     // Reports failure (what for the log, userText for the user): the unfinished file is
     // deleted.
     void fail(const char* what, const std::string& userText = kFailedText);
@@ -81,11 +90,16 @@ private:
     const VideoParams videoFormat_;
     const AudioParams audioFormat_;
     bool begun_ = false;  // begin() ran for this run (a resume may start a task that never ran)
+    int64_t durationMs_ = 0;      // of this run's output
+    int64_t runningMs_ = 0;       // wall time this run has run, up to runningSinceMs_
+    int64_t runningSinceMs_ = -1;  // when it last started or resumed; -1 while paused
     std::unique_ptr<FramePrefetcher> videoReader_;  // the picture lane, read ahead
     std::unique_ptr<FramePrefetcher> audioReader_;  // the sound lane, read ahead
     std::unique_ptr<Mp4Writer> writer_;  // open while a run writes; null once it ended
     FramePtr nextAudio_;  // read ahead, not yet written
     FramePtr nextVideo_;
+    // Used by the pictures' reading thread while videoReader_ exists.
     std::unique_ptr<CaptionFilter> captionFilter_;
+    std::optional<VideoEncoderSettings> videoSettings_;
     std::string captionFile_;  // the scaled logo in the cache folder, deleted with the task
 };

@@ -92,6 +92,7 @@ void FragmentReader::failWith(const char* why) {
 
 void FragmentReader::openFile() {
     auto reader = std::make_unique<FFmpegReader>(fragment_->Video.VideoPath, nullptr);
+    reader->setDecoderThreads(decoderThreads_);
     if (!reader->open(true)) return failWith("the file cannot be opened");
     if (wantVideo_) videoStream_ = reader->findStream(AVMEDIA_TYPE_VIDEO);
     if (wantAudio_) audioStream_ = reader->findStream(AVMEDIA_TYPE_AUDIO);

@@ -47,6 +47,7 @@ public:
     // Target formats; set before reading starts.
     void setVideoFormat(const VideoParams& format) { videoFormat_ = format; }
     void setAudioFormat(const AudioParams& format) { audioFormat_ = format; }
+    void setDecoderThreads(int count) { decoderThreads_ = count; }
 
     // Preparation thread: opens the file and seeks to FileTime, or decodes the picture.
     void prepare();
@@ -105,6 +106,7 @@ private:
     const bool wantAudio_;
     std::optional<VideoParams> videoFormat_;
     std::optional<AudioParams> audioFormat_;
+    int decoderThreads_ = 1;
     FramePtr pictureFrame_;      // the decoded still picture
     FramePtr convertedPicture_;  // the picture in the target format, made once
     int64_t picturePos_;         // file time of the next repeated picture frame

@@ -2,8 +2,11 @@
 
 #include "platform/ThreadName.h"
 
-FramePrefetcher::FramePrefetcher(LaneReaderPtr reader, size_t capacity, const char* threadName)
-    : reader_(std::move(reader)), capacity_(capacity), thread_([this, threadName] { run(threadName); }) {}
+FramePrefetcher::FramePrefetcher(LaneReaderPtr reader, size_t capacity, const char* threadName, Stage stage)
+    : reader_(std::move(reader)),
+      capacity_(capacity),
+      stage_(std::move(stage)),
+      thread_([this, threadName] { run(threadName); }) {}
 
 FramePrefetcher::~FramePrefetcher() {
     {
@@ -25,6 +28,10 @@ void FramePrefetcher::run(const char* threadName) {
             if (stopping_) return;
         }
         FramePtr frame(reader_->readNext());
+        if (frame && stage_) {
+            frame = stage_(std::move(frame));
+            if (!frame) continue;
+        }
         std::lock_guard lock(mutex_);
         if (!frame) {
             ended_ = true;

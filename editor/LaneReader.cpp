@@ -40,6 +40,10 @@ void LaneReader::setAudioFormat(const AudioParams& format) {
     for (auto& reader : readers_) reader->setAudioFormat(format);
 }
 
+void LaneReader::setDecoderThreads(int count) {
+    for (auto& reader : readers_) reader->setDecoderThreads(count);
+}
+
 void LaneReader::startPreparing() {
     if (preparing_.exchange(true)) return;
     std::vector<FragmentReader*> readers;

@@ -42,6 +42,8 @@ public:
     // returns null and failedFile() names it) instead of being filled, as generation wants.
     void setStopOnUnreadable(bool stop) { stopOnUnreadable_ = stop; }
     int endTime() const { return static_cast<int>(endTime_); }
+    // Before startPreparing: threads each clip's decoder may use (FFmpegReader); 1 unless set.
+    void setDecoderThreads(int count);
 
     void startPreparing();
     // Consumer thread: the next frame (the caller owns it), or null at the end of the lane.

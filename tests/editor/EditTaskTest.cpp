@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 
 #include "app/Folders.h"
 #include "editor/EditTaskList.h"
+#include "editor/GenerationPace.h"
+#include "editor/LaneReader.h"
 #include "media/ConverterTool.h"
 #include "media/MediaHelpers.h"
 #include "media/Mp4Writer.h"
@@ -402,4 +405,118 @@ TEST(EditTaskList, RecordsACompletedGenerationInTheEditHistory) {
     EXPECT_EQ(list.findTask(id), nullptr);
     EXPECT_EQ(task->status(), kTaskCompleted);
     EXPECT_TRUE(fs::exists(project->GetOutputPath()));
+}
+
+namespace {
+
+// The pictures a lane gives: time, duration and a sum over every byte of the picture.
+std::vector<std::array<int64_t, 3>> LanePictures(const EditInfo& info, int decoderThreads) {
+    LaneReaderPtr reader(new LaneReader(info.flattenLanes(1, 0, 0), 0));
+    reader->setVideoFormat(kTestVideo);
+    reader->setDecoderThreads(decoderThreads);
+    reader->startPreparing();
+    std::vector<std::array<int64_t, 3>> pictures;
+    while (FramePtr frame{reader->readNext()}) {
+        int64_t sum = 0;
+        for (int plane = 0; plane < 3; ++plane) {
+            const int width = plane ? frame->width / 2 : frame->width;
+            const int height = plane ? frame->height / 2 : frame->height;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) sum += frame->data[plane][y * frame->linesize[plane] + x] * (x + 1);
+        }
+        pictures.push_back({frame->pts, frame->pkt_duration, sum});
+    }
+    return pictures;
+}
+
+}  // namespace
+
+// Generation decodes each clip on several threads: the lane is picture for picture what a
+// single-threaded decoder gives, from the start of a file and after a seek into it, across
+// a cut between two fragments of one file.
+TEST(EditTask, ThreadedDecodersGiveTheSameLaneAsOne) {
+    // B pictures, which frame threads hand out later than a single thread does.
+    RunFfmpeg("-f lavfi -i testsrc2=s=320x240:r=25:d=3 -c:v libx264 -preset medium -g 30 moving.mp4");
+    const VideoInfo clip = FileInfo(TestDir() + "/moving.mp4", 3000, 1, 0);
+    struct Case {
+        std::vector<std::array<int, 3>> fragments;  // lane time, file time, duration
+    } cases[] = {
+        {{{0, 0, 3000}}},
+        {{{0, 1400, 1000}}},
+        {{{0, 200, 700}, {700, 1800, 900}}},
+    };
+    for (const Case& c : cases) {
+        EditInfo info;
+        info.Lanes.push_back(std::make_unique<MediaLane>("lane", 1, 0));
+        for (const auto& [laneTime, fileTime, duration] : c.fragments)
+            info.Lanes[0]->Fragments.push_back(EditFragment::makeFragment(clip, laneTime, fileTime, duration));
+        SCOPED_TRACE(c.fragments.size() == 1 ? c.fragments[0][1] : -1);
+        const auto single = LanePictures(info, 1);
+        ASSERT_GT(single.size(), 20u);
+        EXPECT_EQ(LanePictures(info, 0), single);
+        EXPECT_EQ(LanePictures(info, 3), single);
+    }
+}
+
+// Nobody watches a generated file before it is finished: it is encoded with look-ahead and
+// B pictures (the live recording's "zerolatency" is for recordings), and still shows every
+// picture at its time and ends when the project does.
+TEST(EditTask, EncodesWithLookAheadAndBPictures) {
+    TaskRun run(Project(TimelineOf(FileInfo(MakeClip("clip.mp4", 2), 2000), 0, 0, 2000)));
+    run.task->execute(1);
+    ASSERT_TRUE(run.listener.waitForEnd());
+    ASSERT_EQ(run.listener.completed, 1) << run.listener.failure;
+    const std::string out = run.task->outputPath();
+    const std::string settings = CaptureShell("strings '" + out + "' | grep -m1 x264");
+    EXPECT_EQ(settings.find("bframes=0"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("rc_lookahead="), std::string::npos) << settings;
+    EXPECT_NE(settings.find("mbtree=1"), std::string::npos) << settings;
+    const std::string types =
+        CaptureShell("ffprobe -v error -select_streams v:0 -show_entries frame=pict_type -of csv=p=0 '" + out + "'");
+    EXPECT_NE(types.find('B'), std::string::npos) << types;
+    EXPECT_EQ(ProbeField(out, "stream=nb_frames", "v:0"), "50");
+    EXPECT_NEAR(ProbeSeconds(out, "v:0"), 2.0, 0.001);
+    EXPECT_NEAR(StartTime(out, "v:0"), 0, 0.001);
+    EXPECT_EQ(DecodeErrors(out), "");
+}
+
+// The time left is the rest of the project at the pace measured since the start or the
+// last resume, said in round figures.
+TEST(GenerationPace, SaysTheTimeLeftAtTheMeasuredPace) {
+    struct Case {
+        int64_t seconds;
+        const char* text;
+    } texts[] = {
+        {0, "剩余约 5 秒"},          {3, "剩余约 5 秒"},           {41, "剩余约 45 秒"},
+        {59, "剩余约 1 分"},         {200, "剩余约 3 分 20 秒"},   {201, "剩余约 3 分 30 秒"},
+        {3599, "剩余约 1 小时"},     {3700, "剩余约 1 小时 2 分"}, {-4, "剩余约 5 秒"},
+    };
+    for (const Case& c : texts) EXPECT_EQ(TimeLeftText(c.seconds), c.text) << c.seconds;
+
+    GenerationPace pace;
+    EXPECT_FALSE(pace.secondsLeft(1000, 600000, 5000)) << "not started";
+    pace.start(60000, 10000);  // resumed at 1 minute of a 10-minute project
+    EXPECT_FALSE(pace.secondsLeft(62000, 600000, 11000)) << "too early to tell";
+    // 30 s of the project in 15 s: the other 8.5 minutes take 255 s.
+    EXPECT_EQ(pace.secondsLeft(90000, 600000, 25000), 255);
+    EXPECT_EQ(pace.secondsLeft(600000, 600000, 300000), 0);
+}
+
+// A finished generation leaves its pace for the next estimate, which scales with the
+// picture size.
+TEST(GenerationPace, AFinishedGenerationPredictsTheNext) {
+    std::filesystem::remove(GetCacheDir() + "/GenerationPace");
+    EXPECT_FALSE(EstimatedGenerationSeconds(600000, 1280, 720));
+    TaskRun run(Project(TimelineOf(FileInfo(MakeClip("clip.mp4", 2), 2000), 0, 0, 2000), "320*240"));
+    run.task->execute(1);
+    ASSERT_TRUE(run.listener.waitForEnd());
+    ASSERT_EQ(run.listener.completed, 1) << run.listener.failure;
+    ASSERT_TRUE(StoredGenerationPace());
+    const std::optional<int64_t> small = EstimatedGenerationSeconds(2000, 320, 240);
+    ASSERT_TRUE(small);
+    EXPECT_LT(*small, 50) << "two seconds at 320x240 took far less than the test's time limit";
+
+    StoreGenerationPace(600000, 1000, 1000, 300000);  // 10 minutes of a megapixel in 5
+    EXPECT_EQ(EstimatedGenerationSeconds(600000, 1000, 1000), 300);
+    EXPECT_EQ(EstimatedGenerationSeconds(60000, 2000, 1000), 60);
 }

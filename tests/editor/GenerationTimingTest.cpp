@@ -160,16 +160,20 @@ TEST(GenerationTiming, SoundAndPicturesStayInStepAcrossClipsOfEveryKind) {
             const double expected = clipStart + event + shift;
             const bool beeps_here = std::count(clips[i].beeps.begin(), clips[i].beeps.end(), event) > 0;
             const double beep = Nearest(beeps, expected);
-            if (beeps_here) EXPECT_NEAR(beep, expected, 0.005) << "beep at " << expected;
+            if (beeps_here) {
+                EXPECT_NEAR(beep, expected, 0.005) << "beep at " << expected;
+            }
             if (!clips[i].pictures) continue;
             // Pictures sit on the output's grid: the flash is at the grid point nearest to it.
             EXPECT_NEAR(Nearest(flashes, expected), std::round(expected / period) * period, 0.001)
                 << "flash at " << expected;
         }
         if (!clips[i].pictures) continue;
-        for (const ShownPicture& picture : pictures)
-            if (picture.time >= clipStart && picture.time < clipStart + kClipMs / 1000.0)
+        for (const ShownPicture& picture : pictures) {
+            if (picture.time >= clipStart && picture.time < clipStart + kClipMs / 1000.0) {
                 ASSERT_GT(picture.luma, 8) << "black picture at " << picture.time;
+            }
+        }
     }
     size_t beepCount = 0;
     for (const Clip& clip : clips) beepCount += clip.beeps.size();

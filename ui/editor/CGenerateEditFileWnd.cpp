@@ -1,12 +1,15 @@
 #include "ui/editor/CGenerateEditFileWnd.h"
 
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
 #include "app/PathUtil.h"
 #include "core/BroadcastCenter.h"
 #include "editor/EditTaskList.h"
+#include "editor/GenerationPace.h"
 #include "media/MediaHelpers.h"
 #include "store/DataStore.h"
 #include "store/EditHistory.h"
@@ -77,6 +80,23 @@ void GenerateEditFileController::Init() {
     }
     if (folder_) folder_->setText(QString::fromStdString(project_->OutputDir));
     if (name_) name_->setText(QString::fromStdString(project_->Name));
+    auto* grid = resolution_ && resolution_->parentWidget() ? qobject_cast<QGridLayout*>(resolution_->parentWidget()->layout())
+                                                            : nullptr;
+    if (grid) {
+        estimate_ = new QLabel(resolution_->parentWidget());
+        estimate_->setObjectName(QStringLiteral("estimateLabel"));
+        grid->addWidget(estimate_, grid->rowCount(), 1);
+        QObject::connect(resolution_, &QComboBox::currentIndexChanged, estimate_, [this] { showEstimate(); });
+        showEstimate();
+    }
+}
+
+void GenerateEditFileController::showEstimate() {
+    const VideoParams size = EditTask::ParseResolution(resolution_->currentText().toStdString());
+    const std::optional<int64_t> seconds =
+        EstimatedGenerationSeconds(project_->Info.duration(), size.width, size.height);
+    estimate_->setText(seconds ? QStringLiteral("预计生成用时%1").arg(QString::fromStdString(ApproxDurationText(*seconds)))
+                               : QString());
 }
 
 QString GenerateEditFileController::checkInputs() const {

@@ -12,6 +12,7 @@
 
 class EditItem;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 class GenerateEditFileController : public BaseController {
@@ -29,6 +30,8 @@ public:
 private:
     // Stores the inputs in the history's project and saves it; starts the generation when asked.
     void store(bool generate);
+    // How long a generation at the chosen resolution takes, at the pace the last one went.
+    void showEstimate();
 
     EditItem* project_;
     std::function<std::optional<std::string>()> chooseFolder_;
@@ -37,6 +40,7 @@ private:
     QComboBox* resolution_ = nullptr;
     QLineEdit* folder_ = nullptr;
     QLineEdit* name_ = nullptr;
+    QLabel* estimate_ = nullptr;  // added below the inputs; empty until a pace was measured
 };
 
 class CGenerateEditFileWnd : public CBaseWnd {

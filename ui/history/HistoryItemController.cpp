@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
+#include <chrono>
 #include <filesystem>
 
 #include "core/BroadcastCenter.h"
@@ -42,6 +43,11 @@ StatusTexts StatusLabelFor(int status) {
     case kTaskFailed: return {"上传失败", "编码出错"};
     default: return {"上传进度", "编码进度"};
     }
+}
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void SetTextColour(QLabel* label, const QColor& colour) {
@@ -104,6 +110,7 @@ HistoryItemController::HistoryItemController(CBaseWnd* window, BaseHistoryContro
                        },
                        [this](long long value) { onTaskProgress(TaskKind::Generation, value); }),
       uploadRetry_(statusLabel_, progressLabel_, [this] { onUploadWaitEnded(); }) {
+    statusLabelMaxWidth_ = statusLabel_->maximumWidth();
     // The cover's own background shows around pictures of another shape.
     cover_->setAutoFillBackground(true);
     QPalette palette = cover_->palette();
@@ -211,7 +218,12 @@ void HistoryItemController::showTaskState(TaskKind kind, int status) {
     generateBtn_->hide();
     statusContainer_->show();
     const StatusTexts texts = StatusLabelFor(status);
+    statusLabel_->setMaximumWidth(statusLabelMaxWidth_);
     statusLabel_->setText(QString::fromUtf8(upload ? texts.upload : texts.generation));
+    if (!upload && status == kTaskRunning) {
+        generationPace_.start(std::max(lastPercent_, 0) * total_ / 100, SteadyMs());
+        timeLeftShownMs_ = 0;
+    }
     SetStatusColour(statusLabel_, status == kTaskFailed ? kFailedColour : kStatusColour);
     if (status != kTaskFailed) statusLabel_->setToolTip(QString());
     // A task that never ran (or was cancelled while paused) waits to be started, as a
@@ -235,7 +247,19 @@ void HistoryItemController::showPercent(long long progress) {
 }
 
 void HistoryItemController::onTaskProgress(TaskKind kind, long long value) {
-    if (kind == statusKind_) showPercent(value);
+    if (kind != statusKind_) return;
+    showPercent(value);
+    if (kind == TaskKind::Generation) showTimeLeft(value);
+}
+
+void HistoryItemController::showTimeLeft(long long progress) {
+    const int64_t now = SteadyMs();
+    if (!generationTask_ || generationTask_->status() != kTaskRunning || now - timeLeftShownMs_ < 1000) return;
+    const std::optional<int64_t> left = generationPace_.secondsLeft(progress, total_, now);
+    if (!left) return;
+    timeLeftShownMs_ = now;
+    statusLabel_->setMaximumWidth(QWIDGETSIZE_MAX);
+    statusLabel_->setText(QString::fromStdString(TimeLeftText(*left)));
 }
 
 void HistoryItemController::onTaskEvent(TaskKind kind, TaskEvent event, const std::string& text) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <string>
 
+#include "editor/GenerationPace.h"
 #include "ui/BaseController.h"
 #include "ui/history/TaskEventRelay.h"
 #include "ui/history/UploadRetryView.h"
@@ -84,6 +85,8 @@ private:
     void showActionButton(TaskKind kind);
     void showTaskState(TaskKind kind, int status);
     void showPercent(long long progress);
+    // A running generation's status label says how long the rest takes, once measured.
+    void showTimeLeft(long long progress);
     void onTaskEvent(TaskKind kind, TaskEvent event, const std::string& text);
     void onTaskProgress(TaskKind kind, long long value);
     void onGenerationCompleted();
@@ -128,6 +131,9 @@ private:
     TaskKind statusKind_ = TaskKind::Upload;  // the task the status buttons act on
     long long total_ = 0;                   // what 100% is: bytes, or ms of the project
     int lastPercent_ = -1;                  // shown on the bar; -1 before the first
+    GenerationPace generationPace_;         // measured from the start or resume shown
+    int64_t timeLeftShownMs_ = 0;           // when the time left was last written
+    int statusLabelMaxWidth_ = 0;           // the skin's; the time left may need more
     TaskEventRelay uploadRelay_;
     TaskEventRelay generationRelay_;
     UploadRetryView uploadRetry_;  // after the labels it writes to
