@@ -48,6 +48,12 @@ int64_t EditInfo::duration() const {
     return longest;
 }
 
+void EditInfo::rippleDelete(int a, int b, int lane) {
+    if (a >= b) return;
+    for (size_t i = 0; i < Lanes.size(); ++i)
+        if (lane < 0 || static_cast<size_t>(lane) == i) Lanes[i]->removeRange(a, b);
+}
+
 void EditInfo::shiftAll(int delta) {
     for (const auto& lane : Lanes)
         for (const auto& fragment : lane->Fragments)

@@ -29,6 +29,9 @@ public:
     bool hasFragments() const;
     // The greatest lane end, ms.
     int64_t duration() const;
+    // Removes [a, b) from one lane (every lane when lane < 0) and moves what follows there
+    // left by b - a, so no gap is left; fragments across a or b are cut. Nothing when a >= b.
+    void rippleDelete(int a, int b, int lane);
     // Moves every fragment by delta ms (room for a head clip).
     void shiftAll(int delta);
     // One unnamed lane holding, at every instant from `from` on, the material of the

@@ -95,6 +95,19 @@ void MediaLane::splitAt(int t) {
     Fragments.insert(it + 1, std::move(right));
 }
 
+int MediaLane::rippleResizeStart(size_t index, int durationMs) {
+    if (index >= Fragments.size()) return 0;
+    EditFragment& fragment = *Fragments[index];
+    const int laneTime = fragment.LaneTime;
+    const int oldDuration = fragment.Duration;
+    fragment.resizeStart(durationMs);
+    fragment.LaneTime = laneTime;
+    const int delta = fragment.Duration - oldDuration;
+    for (size_t i = index + 1; i < Fragments.size(); ++i)
+        Fragments[i]->LaneTime = static_cast<int>(int64_t{Fragments[i]->LaneTime} + delta);
+    return delta;
+}
+
 void MediaLane::setEnableVideo(int enable) {
     EnableVideo = enable;
     for (auto& fragment : Fragments) fragment->EnableVideo = enable && fragment->Video.hasVideo();

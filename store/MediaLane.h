@@ -29,6 +29,11 @@ public:
     void removeRange(int a, int b);
     // Cuts the first fragment that contains t in its interior into two meeting at t.
     void splitAt(int t);
+    // Trims (or extends) the start of the fragment at index to durationMs, within
+    // resizeStart's limits, while its LaneTime stays; every later fragment moves by the
+    // change, so the lane keeps no gap and gets no overlap. Returns the move applied to the
+    // later fragments (negative: left).
+    int rippleResizeStart(size_t index, int durationMs);
     void setEnableVideo(int enable);
     void setEnableAudio(int enable);
 

@@ -303,3 +303,60 @@ TEST(EditInfo, CopiesAreDeep) {
     EXPECT_TRUE(target.Lanes.empty());
     EXPECT_FALSE(target.Caption.has_value());
 }
+
+TEST(EditInfo, RippleDeleteLeavesNoGap) {
+    // Lane 0: [0, 4000) and [5000, 8000); lane 1: [1000, 7000).
+    const std::vector<Span> lane0 = {{0, 0, 4000}, {5000, 10000, 3000}};
+    const std::vector<Span> lane1 = {{1000, 2000, 6000}};
+    struct Case {
+        const char* name;
+        int a, b, lane;
+        std::vector<Span> expected0, expected1;
+    } cases[] = {
+        {"a whole fragment on its lane only", 5000, 8000, 0, {{0, 0, 4000}}, lane1},
+        {"the first seconds of a lane", 0, 2500, 0, {{0, 2500, 1500}, {2500, 10000, 3000}}, lane1},
+        {"a range across two fragments, that lane", 3000, 6000, 0, {{0, 0, 3000}, {3000, 11000, 2000}}, lane1},
+        {"the same range on all lanes", 3000, 6000, -1, {{0, 0, 3000}, {3000, 11000, 2000}},
+         {{1000, 2000, 2000}, {3000, 7000, 1000}}},
+        {"at the start of every lane", 0, 1000, -1, {{0, 1000, 3000}, {4000, 10000, 3000}}, {{0, 2000, 6000}}},
+        {"at the end: nothing follows", 7000, 8000, -1, {{0, 0, 4000}, {5000, 10000, 2000}}, {{1000, 2000, 6000}}},
+        {"past the end: nothing changes", 9000, 12000, -1, lane0, lane1},
+        {"an empty range: nothing changes", 2000, 2000, -1, lane0, lane1},
+        {"a gap only closes the gap", 4000, 5000, 0, {{0, 0, 4000}, {4000, 10000, 3000}}, lane1},
+    };
+    for (const Case& c : cases) {
+        EditInfo info;
+        info.Lanes.push_back(LaneOf(lane0));
+        info.Lanes.push_back(LaneOf(lane1));
+        info.rippleDelete(c.a, c.b, c.lane);
+        EXPECT_EQ(SpansOf(*info.Lanes[0]), c.expected0) << c.name;
+        EXPECT_EQ(SpansOf(*info.Lanes[1]), c.expected1) << c.name;
+    }
+}
+
+TEST(MediaLane, RippleResizeStartMovesTheFollowers) {
+    struct Case {
+        const char* name;
+        std::vector<Span> lane;
+        size_t index;
+        int duration;
+        std::vector<Span> expected;
+        int moved;
+    } cases[] = {
+        {"trimming pulls the rest left", {{0, 0, 4000}, {4000, 0, 1000}, {6000, 0, 500}}, 0, 3000,
+         {{0, 1000, 3000}, {3000, 0, 1000}, {5000, 0, 500}}, -1000},
+        {"extending pushes the rest right", {{0, 2000, 1000}, {1000, 0, 1000}}, 0, 2500,
+         {{0, 500, 2500}, {2500, 0, 1000}}, 1500},
+        {"not before the file's start", {{0, 2000, 1000}, {1000, 0, 1000}}, 0, 9000,
+         {{0, 0, 3000}, {3000, 0, 1000}}, 2000},
+        {"at least 100 ms stay", {{500, 0, 1000}, {1500, 0, 1000}}, 0, 10, {{500, 900, 100}, {600, 0, 1000}}, -900},
+        {"a later fragment: earlier ones stay", {{0, 0, 1000}, {1000, 0, 1000}, {2000, 0, 1000}}, 1, 400,
+         {{0, 0, 1000}, {1000, 600, 400}, {1400, 0, 1000}}, -600},
+        {"no such fragment", {{0, 0, 1000}}, 3, 400, {{0, 0, 1000}}, 0},
+    };
+    for (const Case& c : cases) {
+        auto lane = LaneOf(c.lane);
+        EXPECT_EQ(lane->rippleResizeStart(c.index, c.duration), c.moved) << c.name;
+        EXPECT_EQ(SpansOf(*lane), c.expected) << c.name;
+    }
+}
