@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,17 +18,13 @@ namespace {
 constexpr int kBytesPerSample = 2 * AudioOutput::kChannels;
 constexpr int kFifoStartSamples = 4000;
 
-std::mutex& InstanceLock() {  // protects Instance() and LatestUser()
+std::mutex& InstanceLock() {  // protects Instance()
     static std::mutex lock;
     return lock;
 }
-AudioOutput*& Instance() {
-    static AudioOutput* output = nullptr;
+std::weak_ptr<AudioOutput>& Instance() {
+    static std::weak_ptr<AudioOutput> output;
     return output;
-}
-int& LatestUser() {
-    static int latest = 0;
-    return latest;
 }
 
 void DeviceCallback(void* userdata, Uint8* stream, int len) {
@@ -36,31 +33,20 @@ void DeviceCallback(void* userdata, Uint8* stream, int len) {
 
 }  // namespace
 
-AudioOutput* AudioOutput::Acquire(int* userNumber) {
+std::shared_ptr<AudioOutput> AudioOutput::Acquire() {
     std::lock_guard lock(InstanceLock());
-    if (!Instance()) {
-        Instance() = new AudioOutput();
-        Instance()->open();
+    std::shared_ptr<AudioOutput> output = Instance().lock();
+    if (!output) {
+        output.reset(new AudioOutput());
+        output->open();
+        Instance() = output;
     }
-    *userNumber = ++LatestUser();
-    return Instance();
+    return output;
 }
 
-void AudioOutput::Release(int userNumber) {
-    AudioOutput* output = nullptr;
-    {
-        std::lock_guard lock(InstanceLock());
-        if (userNumber != LatestUser() || !Instance()) return;
-        output = Instance();
-        Instance() = nullptr;
-    }
-    output->setSource(nullptr);
-    delete output;
-}
-
-AudioOutput* AudioOutput::Current() {
+std::shared_ptr<AudioOutput> AudioOutput::Current() {
     std::lock_guard lock(InstanceLock());
-    return Instance();
+    return Instance().lock();
 }
 
 AudioOutput::AudioOutput()
@@ -108,10 +94,24 @@ void AudioOutput::close() {
     if (wallClock_.joinable()) wallClock_.join();
 }
 
-void AudioOutput::setSource(AudioFrameGetter* source) {
+void AudioOutput::addSource(AudioFrameGetter* source) {
+    if (!source) return;
     std::lock_guard lock(sourceLock_);
-    source_ = source;
-    if (!source) av_audio_fifo_reset(fifo_.get());
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+    sources_.push_back(source);
+    av_audio_fifo_reset(fifo_.get());  // what the previous source left is not this one's sound
+}
+
+void AudioOutput::removeSource(AudioFrameGetter* source) {
+    std::lock_guard lock(sourceLock_);
+    const bool wasHeard = !sources_.empty() && sources_.back() == source;
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+    if (wasHeard) av_audio_fifo_reset(fifo_.get());
+}
+
+AudioFrameGetter* AudioOutput::activeSource() {
+    std::lock_guard lock(sourceLock_);
+    return sources_.empty() ? nullptr : sources_.back();
 }
 
 // Wall-clock thread: one block every 10 ms, on a schedule that does not drift.
@@ -140,9 +140,10 @@ void AudioOutput::fill(uint8_t* out, int len) {
     std::lock_guard lock(sourceLock_);
     const int wanted = len / kBytesPerSample;
     int done = 0;
+    AudioFrameGetter* source = sources_.empty() ? nullptr : sources_.back();
     while (done < wanted) {
-        while (av_audio_fifo_size(fifo_.get()) < wanted - done && source_) {
-            FramePtr frame(source_->getAudioFrame());
+        while (av_audio_fifo_size(fifo_.get()) < wanted - done && source) {
+            FramePtr frame(source->getAudioFrame());
             if (!frame) break;
             append(*frame);
         }

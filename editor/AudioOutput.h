@@ -4,6 +4,11 @@
 // its source on the device's thread and keeps what one pull returns beyond the block in a
 // FIFO.
 //
+// Ownership: every user (the editor's preview, the microphone test) holds a shared pointer;
+// the device closes when the last one lets go. Users add their own source and remove only
+// that one: the source added last is heard, and when it goes the one before it is heard
+// again (a microphone test opened over the editor hands the sound back when it closes).
+//
 // Without a sound device the output still pulls on a wall clock of its own thread
 // ("edit/wallclock"), one block every 10 ms, and throws the sound away: the preview's
 // picture follows the pulls, so it keeps playing.
@@ -12,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "editor/AudioFrameGetter.h"
 #include "media/FFmpegPtr.h"
@@ -24,21 +30,21 @@ public:
     static constexpr int kBlockSamples = kSampleRate / 100;
     static constexpr int kVolume = 128;  // SDL's full mixing volume
 
-    // Users share the output: each takes a number, the latest user closes it. Creates and
-    // opens the output on first use. UI thread.
-    static AudioOutput* Acquire(int* userNumber);
-    // Clears the source, closes the device and frees the output when userNumber is still
-    // the latest one handed out; otherwise nothing. UI thread.
-    static void Release(int userNumber);
-    // The output as it is now (null when none). For tests.
-    static AudioOutput* Current();
+    // The shared output, created and opened on first use. Any thread.
+    static std::shared_ptr<AudioOutput> Acquire();
+    // The output as it is now (null when no user holds it). For tests.
+    static std::shared_ptr<AudioOutput> Current();
 
     // The format every frame the source returns must have.
     static AudioParams Format() { return {kChannels, kSampleRate, AV_SAMPLE_FMT_S16}; }
 
-    // Null: the device plays silence. Any thread; after it returns the old source is no
-    // longer called.
-    void setSource(AudioFrameGetter* source);
+    // The source becomes the one heard. Any thread.
+    void addSource(AudioFrameGetter* source);
+    // Removes that source only (wherever it stands); after it returns it is no longer
+    // called. Any thread.
+    void removeSource(AudioFrameGetter* source);
+    // The source heard now, or null (the device plays silence).
+    AudioFrameGetter* activeSource();
     // Whether a real device plays the sound (false: the wall clock drives the pulls).
     bool hasDevice() const { return deviceOpen_; }
     // Samples per block the device asked for when it was opened (0 without a device).
@@ -59,8 +65,8 @@ private:
     // Appends the samples of a frame in the output format to the FIFO.
     void append(const AVFrame& frame);
 
-    std::mutex sourceLock_;  // protects source_ and the FIFO against setSource and fill
-    AudioFrameGetter* source_ = nullptr;
+    std::mutex sourceLock_;  // protects sources_ and the FIFO against the source calls and fill
+    std::vector<AudioFrameGetter*> sources_;  // the last one is heard
     AudioFifoPtr fifo_;
     bool deviceOpen_ = false;
     int deviceBlockSamples_ = 0;

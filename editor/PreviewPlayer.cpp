@@ -42,8 +42,8 @@ PreviewPlayer::PreviewPlayer(PreviewDisplay* display, int audioQueueFrames)
       audioQueue_(audioQueueFrames),
       rechunkFifo_(av_audio_fifo_alloc(AudioOutput::Format().sampleFormat, AudioOutput::kChannels,
                                        kRechunkStartSamples)) {
-    audioOutput_ = AudioOutput::Acquire(&audioUser_);
-    audioOutput_->setSource(this);
+    audioOutput_ = AudioOutput::Acquire();
+    audioOutput_->addSource(this);
 }
 
 PreviewPlayer::~PreviewPlayer() {
@@ -58,8 +58,8 @@ PreviewPlayer::~PreviewPlayer() {
     }
     stopUpdater(0);
     stopUpdater(1);
-    audioOutput_->setSource(nullptr);  // no pull reaches this player after it returns
-    AudioOutput::Release(audioUser_);
+    audioOutput_->removeSource(this);  // no pull reaches this player after it returns
+    audioOutput_.reset();
     freeHeldFrame();
 }
 
@@ -99,7 +99,7 @@ void PreviewPlayer::play(const EditInfo& timeline, int startMs, const VideoParam
     stop();
     std::lock_guard lock(previewLock_);
     stillFragment_.reset();
-    ++stillStamp_;  // a still frame still decoding is no longer wanted
+    stillDone_ = ++stillStamp_;  // a still frame still decoding is no longer wanted
     followCursor_ = true;
     ended_ = false;
     audioClock_ = INT64_MIN;
@@ -155,17 +155,22 @@ void PreviewPlayer::onAudioFrame(AVFrame* frame) {
 // Sound output thread.
 AVFrame* PreviewPlayer::getAudioFrame() {
     if (paused_) return nullptr;
+    const int64_t duration = durationMs_;
     AVFrame* frame = nullptr;
     if (audioQueue_.tryPop(&frame)) {
-        const int reached = static_cast<int>(frame->pts + frame->pkt_duration);
-        position_ = reached;
-        if (followCursor_) display_->onPlayPosition(reached);
-        audioClock_ = frame->pts;
-        requestUpdate(0);
-        return frame;
+        if (duration <= 0 || frame->pts < duration) {
+            int64_t reached = frame->pts + frame->pkt_duration;
+            if (duration > 0) reached = std::min(reached, duration);  // the play head stops at the end
+            position_ = static_cast<int>(reached);
+            if (followCursor_) display_->onPlayPosition(position_);
+            audioClock_ = frame->pts;
+            requestUpdate(0);
+            return frame;
+        }
+        av_frame_free(&frame);  // sound past the timeline's end is not played
+        position_ = static_cast<int>(duration);
     }
-    if (!ended_ && durationMs_ > 0 && std::llabs(position_ - durationMs_) <= kEndToleranceMs &&
-        isPlaying()) {
+    if (!ended_ && duration > 0 && position_ >= duration - kEndToleranceMs && isPlaying()) {
         ended_ = true;
         paused_ = true;
         display_->onPlayEnded();
@@ -199,7 +204,7 @@ void PreviewPlayer::showStillFrame(const EditInfo& timeline, int cursorMs, const
         if (reader.open(true)) {
             FramePtr picture = FirstPicture(reader);
             if (picture) {
-                ++stillStamp_;
+                stillDone_ = ++stillStamp_;
                 display_->showFrame(picture.get());
                 return;
             }
@@ -215,7 +220,7 @@ void PreviewPlayer::showStillFrame(const EditInfo& timeline, int cursorMs, const
         requestUpdate(1);
         return;
     }
-    ++stillStamp_;
+    stillDone_ = ++stillStamp_;
     FramePtr black(CreateBlackFrame(viewFormat.width + (viewFormat.width & 1),
                                     viewFormat.height + (viewFormat.height & 1), AV_PIX_FMT_YUV420P));
     if (!black) return;

@@ -39,7 +39,7 @@ public:
     static constexpr int kMediaFileAudioFrames = 100;  // opened on one media file
     static constexpr int kEndToleranceMs = 10;
 
-    // Takes a user number of the process's AudioOutput and becomes its source.
+    // Shares the process's AudioOutput and becomes its heard source.
     PreviewPlayer(PreviewDisplay* display, int audioQueueFrames);
     // Stops playback and every thread of its own, then gives the sound output back.
     ~PreviewPlayer() override;
@@ -59,9 +59,11 @@ public:
     // Stops playback and shows the picture at cursorMs: a picture file at once, a frame of
     // a media file from the still-frame updater, black (of viewFormat's size) on no fragment.
     void showStillFrame(const EditInfo& timeline, int cursorMs, const VideoParams& viewFormat);
+    // The latest still frame asked for is still being decoded. Any thread.
+    bool stillPending() const { return stillDone_ != stillStamp_; }
 
     // The sound output this player feeds.
-    AudioOutput* audioOutput() const { return audioOutput_; }
+    AudioOutput* audioOutput() const { return audioOutput_.get(); }
 
     // FrameReceiver (pump threads).
     void onVideoFrame(AVFrame* frame) override;
@@ -80,8 +82,7 @@ private:
     void freeHeldFrame();
 
     PreviewDisplay* display_;
-    AudioOutput* audioOutput_ = nullptr;
-    int audioUser_ = 0;
+    std::shared_ptr<AudioOutput> audioOutput_;
 
     FrameQueue videoQueue_;
     FrameQueue audioQueue_;
@@ -92,6 +93,7 @@ private:
     std::optional<EditFragment> stillFragment_;
     int stillTime_ = 0;
     std::atomic<int64_t> stillStamp_{0};
+    std::atomic<int64_t> stillDone_{0};  // the stamp of the last request finished (shown or given up)
 
     std::mutex displayLock_;  // protects heldFrame_
     FramePtr heldFrame_;

@@ -22,17 +22,17 @@ MicrophoneMonitor::MicrophoneMonitor(std::unique_ptr<DShowReader> microphone)
 }
 
 MicrophoneMonitor::~MicrophoneMonitor() {
-    if (outputUser_ >= 0) {
-        if (AudioOutput* output = AudioOutput::Current()) output->setSource(nullptr);
-        AudioOutput::Release(outputUser_);
-    }
+    // Only our own source goes: a preview that shares the output is heard again.
+    if (output_) output_->removeSource(this);
+    output_.reset();
     running_ = false;
     if (thread_.joinable()) thread_.join();
 }
 
 void MicrophoneMonitor::Start() {
     if (running_) return;
-    if (AudioOutput* output = AudioOutput::Acquire(&outputUser_)) output->setSource(this);
+    output_ = AudioOutput::Acquire();
+    output_->addSource(this);
     running_ = true;
     thread_ = std::thread([this] { Run(); });
 }

@@ -8,6 +8,7 @@
 
 #include "editor/AudioFrameGetter.h"
 
+class AudioOutput;
 class AudioResampler;
 class DShowReader;
 class FrameQueue;
@@ -39,6 +40,6 @@ private:
     std::unique_ptr<FrameQueue> queue_;
     std::atomic<double> level_{0};
     std::atomic<bool> running_{false};
-    int outputUser_ = -1;  // our number with the sound output, -1 before Start
+    std::shared_ptr<AudioOutput> output_;  // shared with the editor's preview; null before Start
     std::thread thread_;
 };

@@ -211,16 +211,41 @@ TEST_F(PreviewPlayerTest, SoundDeviceOfTheDesktopIsUsed) {
     EXPECT_GT(player.audioOutput()->deviceBlockSamples(), 0);
 }
 
-// The shared output: only the latest user closes it.
-TEST(AudioOutputTest, LatestUserClosesTheSharedOutput) {
-    int first = 0, second = 0;
-    AudioOutput* a = AudioOutput::Acquire(&first);
-    AudioOutput* b = AudioOutput::Acquire(&second);
-    EXPECT_EQ(a, b);
-    AudioOutput::Release(first);
-    EXPECT_EQ(AudioOutput::Current(), a);
-    AudioOutput::Release(second);
-    EXPECT_EQ(AudioOutput::Current(), nullptr);
+// A source that says which user it belongs to.
+class TaggedSource : public AudioFrameGetter {
+public:
+    AVFrame* getAudioFrame() override { return nullptr; }
+};
+
+// The shared output: it lives while any user holds it, and each user removes only its own
+// source, whatever the order (a microphone test opened over the editor and closed again).
+TEST(AudioOutputTest, EachUserRemovesOnlyItsOwnSourceAndTheLastClosesTheOutput) {
+    for (bool firstLeavesFirst : {false, true}) {
+        TaggedSource editor, microphone;
+        std::shared_ptr<AudioOutput> a = AudioOutput::Acquire();
+        a->addSource(&editor);
+        std::shared_ptr<AudioOutput> b = AudioOutput::Acquire();
+        b->addSource(&microphone);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a->activeSource(), &microphone) << "the latest source is heard";
+        AudioOutput* raw = a.get();
+        if (firstLeavesFirst) {
+            a->removeSource(&editor);
+            a.reset();
+            EXPECT_EQ(AudioOutput::Current().get(), raw);
+            EXPECT_EQ(b->activeSource(), &microphone);
+            b->removeSource(&microphone);
+            b.reset();
+        } else {
+            b->removeSource(&microphone);
+            b.reset();
+            EXPECT_EQ(AudioOutput::Current().get(), raw) << "the editor still holds it";
+            EXPECT_EQ(a->activeSource(), &editor) << "the editor is heard again";
+            a->removeSource(&editor);
+            a.reset();
+        }
+        EXPECT_EQ(AudioOutput::Current(), nullptr);
+    }
 }
 
 }  // namespace
