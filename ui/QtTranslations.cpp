@@ -5,6 +5,24 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace {
+
+// Qt 6 moved the file dialog's type names ("Folder", "Drive") to a context of their own that
+// Qt 6.4's Chinese catalogues do not have yet; their former context still does.
+class QtTranslator : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        QString text = QTranslator::translate(context, source, disambiguation, n);
+        if (text.isNull() && qstrcmp(context, "QAbstractFileIconProvider") == 0)
+            text = QTranslator::translate("QFileDialog", source, nullptr, n);
+        return text;
+    }
+};
+
+}  // namespace
+
 QTranslator* InstallQtTranslation(QCoreApplication& app, const QLocale& system) {
     const QLocale simplified(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
     const QLocale traditional(QLocale::Chinese, QLocale::TraditionalHanScript, QLocale::Taiwan);
@@ -15,7 +33,7 @@ QTranslator* InstallQtTranslation(QCoreApplication& app, const QLocale& system) 
     }
     candidates.append(simplified);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    auto* translator = new QTranslator(&app);
+    auto* translator = new QtTranslator(&app);
     for (const QLocale& locale : candidates) {
         if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder) &&
             app.installTranslator(translator))

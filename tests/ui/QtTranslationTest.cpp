@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -19,13 +21,15 @@ namespace {
 
 struct LocaleCase {
     const char* locale;
-    const char* open;  // the standard Open button
+    const char* open;    // the standard Open button
+    const char* folder;  // a folder's type in the file dialog
 };
 
 // Not Chinese: still Simplified Chinese, the language of the program's own texts.
 const LocaleCase kLocaleCases[] = {
-    {"zh_CN", "打开"}, {"zh_SG", "打开"}, {"zh_TW", "開啟"}, {"zh_HK", "開啟"},
-    {"en_US", "打开"}, {"de_DE", "打开"}, {"C", "打开"},
+    {"zh_CN", "打开", "文件夹"}, {"zh_SG", "打开", "文件夹"}, {"zh_TW", "開啟", "資料夾"},
+    {"zh_HK", "開啟", "資料夾"}, {"en_US", "打开", "文件夹"}, {"de_DE", "打开", "文件夹"},
+    {"C", "打开", "文件夹"},
 };
 
 QString Text(QDialogButtonBox& box, QDialogButtonBox::StandardButton button) {
@@ -45,6 +49,8 @@ TEST(QtTranslation, StandardButtonsAreChineseWhateverTheDesktopLocale) {
         QDialogButtonBox box(QDialogButtonBox::Open | QDialogButtonBox::Cancel);
         EXPECT_EQ(Text(box, QDialogButtonBox::Open), QString::fromUtf8(c.open));
         EXPECT_EQ(Text(box, QDialogButtonBox::Cancel), QStringLiteral("取消"));
+        EXPECT_EQ(QFileIconProvider().type(QFileInfo(QString::fromStdString(TestDir()))),
+                  QString::fromUtf8(c.folder));
     }
     // Uninstalled with its object: Qt's own English again.
     QDialogButtonBox box(QDialogButtonBox::Cancel);
