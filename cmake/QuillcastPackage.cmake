@@ -20,6 +20,9 @@ set(generated ${PROJECT_BINARY_DIR}/packaging)
 set(app_id example.quillcast.Quillcast)
 install(FILES ${packaging}/${app_id}.desktop DESTINATION share/applications)
 install(FILES ${packaging}/copyright DESTINATION share/doc/quillcast)
+# Made by scripts/screenshots.sh; the metainfo names them under QUILLCAST_SCREENSHOTS_URL.
+install(DIRECTORY ${packaging}/screenshots/ DESTINATION share/quillcast/screenshots
+    FILES_MATCHING PATTERN "*.png")
 
 # Compressed without name and time stamp: the same source gives the same package.
 configure_file(${packaging}/quillcast.1 ${generated}/man/quillcast.1 @ONLY)
