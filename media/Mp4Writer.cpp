@@ -77,7 +77,7 @@ bool IsMp4TempPath(const std::string& path, const std::string& outputPath) {
 
 VideoEncoderSettings Mp4Writer::SettingsFor(int quality) {
     switch (quality) {
-    case 1: return {"faster", "main", 18, false, 8, {}};
+    case 1: return {"veryfast", "main", 18, false, 8, {}};
     case 2: return {"medium", "high", 18, false, 8, {}};
     default: return {"ultrafast", "baseline", 18, true, -1, {}};
     }

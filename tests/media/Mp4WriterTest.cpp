@@ -120,7 +120,7 @@ TEST(Mp4Writer, EachQualityHasItsPresetProfileAndLatency) {
         bool lowLatency;
     } cases[] = {
         {0, "Constrained Baseline", "subme=0", "bframes=0", true},
-        {1, "Main", "subme=4", "bframes=8", false},
+        {1, "Main", "subme=2", "bframes=8", false},
         {2, "High", "subme=7", "bframes=8", false},
         {7, "Constrained Baseline", "subme=0", "bframes=0", true},
     };
