@@ -16,8 +16,11 @@ trap 'rm -rf "$work"' EXIT
 
 # The clone may belong to another user than the one building (CI runs as root).
 git_() { git -c safe.directory='*' -C "$source_dir" "$@"; }
+# Only the tree's own history: an unpacked source inside another repository (a home folder
+# kept in git) has none.
 have_history=false
-if command -v git >/dev/null && git_ rev-parse --verify -q HEAD >/dev/null 2>&1; then
+if command -v git >/dev/null && git_ rev-parse --verify -q HEAD >/dev/null 2>&1 &&
+    [[ $(git_ rev-parse --show-toplevel 2>/dev/null) == "$(realpath "$source_dir")" ]]; then
     have_history=true
 fi
 

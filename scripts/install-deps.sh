@@ -20,8 +20,9 @@ packages=(
     # the media tests ask GStreamer how long a finished file is
     gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav
     # the Debian package: cpack's DEB generator, dpkg-shlibdeps, the desktop entry's validator,
-    # Debian's package checker, the AppStream validator, the manual page's formatter
-    dpkg-dev desktop-file-utils lintian appstream man-db
+    # Debian's package checker, the AppStream validator, the manual page's formatter, and git
+    # for the change log, which is made from the history
+    dpkg-dev desktop-file-utils lintian appstream man-db git
     # Qt's own dialogs and buttons in Chinese (the package depends on it too)
     qt6-translations-l10n
     # screen capture on Wayland sessions: the portal's D-Bus calls (GIO) and PipeWire

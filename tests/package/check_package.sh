@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package of a build folder with cpack and checks what a user's apt and
-# desktop will see: its fields, its files, the desktop entry. Leaves the package unpacked
+# desktop, Debian's lintian and a software centre will see: its fields, its files, the
+# desktop entry, the documents, the AppStream metainfo. Leaves the package unpacked
 # in SCRATCH/root for start_installed.sh.
 #   check_package.sh BUILD_DIR SCRATCH VERSION
 set -uo pipefail
@@ -50,8 +51,11 @@ plan=$(apt-get -s install --no-install-recommends "$deb" 2>&1) || fail "apt refu
 # --- Files ---
 listing=$(dpkg-deb -c "$deb")
 paths=$(awk '{print $NF}' <<<"$listing" | sed 's|^\./|/|')
-for wanted in /usr/bin/quillcast /usr/share/applications/example.quillcast.Quillcast.desktop \
-    /usr/share/icons/hicolor/scalable/apps/quillcast.svg; do
+app_id=example.quillcast.Quillcast
+for wanted in /usr/bin/quillcast /usr/share/applications/$app_id.desktop \
+    /usr/share/icons/hicolor/scalable/apps/quillcast.svg /usr/share/metainfo/$app_id.metainfo.xml \
+    /usr/share/doc/quillcast/copyright /usr/share/doc/quillcast/changelog.gz \
+    /usr/share/man/man1/quillcast.1.gz; do
     grep -qx "$wanted" <<<"$paths" || fail "no $wanted in the package"
 done
 strays=$(grep -Ev '^/usr/(|bin/.*|share/.*)$|^/$' <<<"$paths")
@@ -70,7 +74,7 @@ missing=$(ldd "$binary" | grep 'not found')
 [[ -z $missing ]] || fail "libraries not found: $missing"
 
 # --- Desktop entry ---
-entry="$root/usr/share/applications/example.quillcast.Quillcast.desktop"
+entry="$root/usr/share/applications/$app_id.desktop"
 # Hints too: each one is something a menu shows wrongly.
 report=$(desktop-file-validate "$entry" 2>&1)
 [[ $? -eq 0 && -z $report ]] || fail "desktop-file-validate: $report"
@@ -79,6 +83,62 @@ exec_name=$(key Exec | awk '{print $1}')
 [[ -x "$root/usr/bin/$exec_name" ]] || fail "Exec=$(key Exec) is not the packaged program"
 icon=$(key Icon)
 compgen -G "$root/usr/share/icons/hicolor/*/apps/$icon.*" >/dev/null || fail "no icon named Icon=$icon"
+
+# --- What Debian's checker says: no error, no warning ---
+report=$(lintian --fail-on error,warning "$deb" 2>&1)
+status=$?
+[[ $status -eq 0 ]] && ! grep -Eq '^[EW]: ' <<<"$report" || fail "lintian: $report"
+
+# --- Documents ---
+# gzip -9n: no file name and no time stamp in the header, so that builds are reproducible.
+reproducible_gzip() {
+    local header
+    read -ra header < <(od -An -tu1 -N10 "$1")
+    [[ ${header[0]} -eq 31 && ${header[1]} -eq 139 ]] && (((header[3] & 8) == 0)) &&
+        [[ ${header[4]}${header[5]}${header[6]}${header[7]} == 0000 && ${header[8]} -eq 2 ]]
+}
+for file in usr/share/doc/quillcast/changelog.gz usr/share/man/man1/quillcast.1.gz; do
+    reproducible_gzip "$root/$file" || fail "/$file is not compressed with gzip -9n"
+done
+[[ $(head -1 "$root/usr/share/doc/quillcast/copyright") == \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+    fail "copyright is not in the machine-readable format"
+zcat "$root/usr/share/doc/quillcast/changelog.gz" >"$scratch/changelog"
+[[ $(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1) == "$version" ]] ||
+    fail "changelog: $(dpkg-parsechangelog -l "$scratch/changelog" 2>&1 | head -5)"
+# man as a user runs it, on the package's pages; its sandbox is refused in some containers.
+export MAN_DISABLE_SECCOMP=1 MANWIDTH=80
+warnings=$(man --warnings -l "$root/usr/share/man/man1/quillcast.1.gz" 2>&1 >/dev/null)
+[[ -z $warnings ]] || fail "quillcast.1: $warnings"
+page=$(MANPATH="$root/usr/share/man" man -P cat quillcast 2>&1)
+for section in NAME SYNOPSIS DESCRIPTION FILES ENVIRONMENT XDG_CONFIG_HOME XDG_CACHE_HOME \
+    RecordingJournal.xml Quillcast.lock WAYLAND_DISPLAY DISPLAY; do
+    grep -q "$section" <<<"$page" || fail "man quillcast shows no $section: $page"
+done
+
+# --- What software centres read ---
+metainfo="$root/usr/share/metainfo/$app_id.metainfo.xml"
+report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+# The tree as installed: the launchable desktop entry is there and agrees.
+report=$(appstreamcli validate-tree --no-net "$root" 2>&1) || fail "appstreamcli validate-tree: $report"
+tag() { sed -n "s:.*<$1>\(.*\)</$1>.*:\1:p" "$metainfo"; }
+[[ $(tag id) == "$app_id" ]] || fail "metainfo id $(tag id)"
+[[ $(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo") == "$app_id.desktop" ]] ||
+    fail "metainfo launchable"
+for lang in summary name; do
+    grep -q "<$lang xml:lang=\"zh_CN\">" "$metainfo" || fail "no Chinese $lang in the metainfo"
+done
+grep -q '<content_rating type="oars-1.1">' "$metainfo" || fail "no content rating in the metainfo"
+first_release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f2)
+[[ $first_release == "$version" ]] || fail "newest release in the metainfo: $first_release"
+# Each screenshot's address names a picture the package installs.
+images=$(sed -n 's:.*<image>\(.*\)</image>.*:\1:p' "$metainfo")
+[[ $(wc -l <<<"$images") -eq 3 ]] || fail "screenshots: $images"
+while read -r url; do
+    [[ $url == https://*/"$version"/*.png ]] || fail "screenshot address $url"
+    picture="$root/usr/share/quillcast/screenshots/$(basename "$url")"
+    [[ $(file -b --mime-type "$picture" 2>/dev/null) == image/png ]] || fail "no picture for $url"
+done <<<"$images"
 
 [[ $failures -eq 0 ]] || exit 1
 echo "package $(basename "$deb") checked"
