@@ -17,6 +17,7 @@ enum BroadcastFilter {
     HideAreaFrame = 14,          // none
     RecordHistoryChanged = 15,   // the new entry's ID carried in the pointer
     EditHistoryChanged = 16,     // none
+    RecordingSaved = 17,         // SavedRecording, valid during delivery only; sent on the UI thread
     TimelineEdited = 18,         // none
     TimelineMoved = 19,          // none
     InsertHead = 20,             // VideoInfo of the head clip

@@ -59,3 +59,18 @@ TipPosition PlaceSelectionTip(int x, int y, int width, int height, int tipWidth,
     else tip.x = inside ? right - tipWidth - 4 : right - tipWidth;
     return tip;
 }
+
+TipPosition PlaceControlBar(int x, int y, int width, int height, int barWidth, int barHeight,
+                            int screenWidth, int screenHeight) {
+    constexpr int kGap = 8;  // beyond the frame drawn around the area
+    constexpr int kCornerMargin = 16;
+    if (width > 0 && height > 0) {
+        const int alignedX = std::clamp(x + width - barWidth, 0, std::max(screenWidth - barWidth, 0));
+        const int alignedY = std::clamp(y, 0, std::max(screenHeight - barHeight, 0));
+        if (y + height + kGap + barHeight <= screenHeight) return {alignedX, y + height + kGap};
+        if (y - kGap - barHeight >= 0) return {alignedX, y - kGap - barHeight};
+        if (x + width + kGap + barWidth <= screenWidth) return {x + width + kGap, alignedY};
+        if (x - kGap - barWidth >= 0) return {x - kGap - barWidth, alignedY};
+    }
+    return {std::max(screenWidth - barWidth - kCornerMargin, 0), kCornerMargin};
+}

@@ -57,3 +57,10 @@ struct TipPosition {
 };
 TipPosition PlaceSelectionTip(int x, int y, int width, int height, int tipWidth, int tipHeight,
                               int screenHeight);
+
+// Top-left corner of the record-control bar while recording the area (x, y, width, height;
+// width 0 for the whole screen): outside the area where there is room, so that it stays
+// out of the video (below, above, right, then left of it); in the screen's top-right corner
+// when the area leaves no room, where the user can tuck it away.
+TipPosition PlaceControlBar(int x, int y, int width, int height, int barWidth, int barHeight,
+                            int screenWidth, int screenHeight);

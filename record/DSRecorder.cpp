@@ -428,12 +428,15 @@ void DSRecorder::finish() {
     if (sound && !file->failed())
         sound->finish(timeline.durationUs(RecordingClockUs()), [this](AVFrame* piece) { file->writeSound(piece); });
     const std::string listedPath = file->finish();
+    if (listedPath.empty()) return;
+    // Told in the notice that hands the file over, and only when it shows in the video.
     const int64_t dropped = screenBudget.dropped() + cameraBudget.dropped();
-    if (dropped > 0 && !listedPath.empty()) {
+    std::string note;
+    if (DroppedPicturesMatter(dropped, file->picturesWritten(), file->longestGapMs())) {
         char text[160];
         snprintf(text, sizeof text, "录制时电脑来不及处理画面，共丢弃了%lld帧画面", static_cast<long long>(dropped));
-        ReportEngineFailure({EngineFailure::kRecording, text, listedPath});
+        note = text;
     }
-    if (!listedPath.empty()) ListRecording(listedPath);
+    ListRecording(listedPath, note);
 }
 

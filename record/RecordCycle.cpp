@@ -54,13 +54,15 @@ int64_t RecordCycle::ElapsedMs() const {
     return 0;
 }
 
-std::string FormatRecordedTime(int64_t elapsedMs) {
+std::string FormatElapsedTime(int64_t elapsedMs) {
     if (elapsedMs < 0) elapsedMs = 0;
     const int64_t hours = elapsedMs / 3600000;
     const int64_t minutes = (elapsedMs % 3600000) / 60000;
     const int64_t seconds = (elapsedMs % 60000) / 1000;
-    char text[64];
-    std::snprintf(text, sizeof text, "已录制时长：%02lld:%02lld:%02lld", static_cast<long long>(hours),
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(hours),
                   static_cast<long long>(minutes), static_cast<long long>(seconds));
     return text;
 }
+
+std::string FormatRecordedTime(int64_t elapsedMs) { return "已录制时长：" + FormatElapsedTime(elapsedMs); }

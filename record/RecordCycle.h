@@ -52,5 +52,7 @@ private:
     bool started_ = false;          // the first countdown of this recording is over
 };
 
+// "hh:mm:ss".
+std::string FormatElapsedTime(int64_t elapsedMs);
 // "已录制时长：hh:mm:ss" for the record-control bar.
 std::string FormatRecordedTime(int64_t elapsedMs);

@@ -1,10 +1,12 @@
 #include "record/RecordingFile.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "core/BroadcastCenter.h"
 #include "core/EngineFailure.h"
 #include "core/Log.h"
+#include "core/SavedRecording.h"
 #include "core/UiDispatcher.h"
 #include "record/RecordingRecovery.h"
 #include "store/DataStore.h"
@@ -56,6 +58,8 @@ bool RecordingFile::writePicture(AVFrame* picture, int64_t milliseconds) {
     if (failed_) return false;
     if (!check(writer_->writeVideoAt(picture, milliseconds))) return false;
     ++picturesWritten_;
+    if (lastPictureMs_ >= 0) longestGapMs_ = std::max(longestGapMs_, milliseconds - lastPictureMs_);
+    lastPictureMs_ = milliseconds;
     return true;
 }
 
@@ -89,15 +93,21 @@ std::string RecordingFile::finish() {
     return path;
 }
 
-void ListRecording(const std::string& path) {
+bool DroppedPicturesMatter(int64_t dropped, int64_t written, int64_t longestGapMs) {
+    return (dropped > 0 && dropped * 100 > dropped + written) || longestGapMs > 500;
+}
+
+void ListRecording(const std::string& path, const std::string& note) {
     // The record history page lists and removes on the UI thread; adding there keeps the
     // store and the broadcast on one thread.
-    RunOnUiThread([path] {
+    RunOnUiThread([path, note] {
         std::optional<RecordItem> item = DataStore::instance().recordHistory().Add(path);
         if (!item) {
             ReportEngineFailure({EngineFailure::kRecording, RecordHistory::kFileTimeError, path});
             return;
         }
         BroadcastCenter::instance().Send(RecordHistoryChanged, reinterpret_cast<void*>(static_cast<intptr_t>(item->ID)));
+        SavedRecording saved{path, note};
+        BroadcastCenter::instance().Send(RecordingSaved, &saved);
     });
 }

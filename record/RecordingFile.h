@@ -39,6 +39,8 @@ public:
     bool writeSound(AVFrame* sound);
     bool failed() const { return failed_; }
     int64_t picturesWritten() const { return picturesWritten_; }
+    // The longest time between two pictures written, in ms.
+    int64_t longestGapMs() const { return longestGapMs_; }
 
     // Recording thread. Closes the file: the path it now has, empty when nothing was kept
     // (not one picture recorded, or nothing playable after a failure).
@@ -53,11 +55,18 @@ private:
     bool journaled_ = false;
     bool failed_ = false;
     int64_t picturesWritten_ = 0;
+    int64_t lastPictureMs_ = -1;
+    int64_t longestGapMs_ = 0;
 };
 
 // The user's text for a writer's error.
 const char* WriteErrorText(WriteError error);
 
-// Adds a finished recording to the record history and broadcasts RecordHistoryChanged, on
-// the UI thread, whatever window is open by then. Any thread.
-void ListRecording(const std::string& path);
+// Whether pictures the computer could not keep up with are worth telling: more than 1 % of
+// them, or a gap of more than half a second in the video.
+bool DroppedPicturesMatter(int64_t dropped, int64_t written, int64_t longestGapMs);
+
+// Adds a finished recording to the record history, broadcasts RecordHistoryChanged and then
+// RecordingSaved with the note, on the UI thread, whatever window is open by then. Any
+// thread.
+void ListRecording(const std::string& path, const std::string& note = "");

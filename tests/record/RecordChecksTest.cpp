@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "record/AreaSelection.h"
+#include "record/RecordingFile.h"
 #include "record/RecordChecks.h"
 #include "tests/support/TestEnv.h"
 
@@ -123,4 +124,38 @@ TEST(AreaSelection, TipGoesBelowOrInsideRightAligned) {
     EXPECT_EQ(inside.y, 1080 - 34 - 4);
     const TipPosition left = PlaceSelectionTip(0, 100, 200, 200, 400, 34, 1080);
     EXPECT_EQ(left.x, 0);
+}
+
+// The bar stays out of the recorded area where the screen leaves room for it.
+TEST(AreaSelection, ControlBarGoesOutsideTheArea) {
+    const struct {
+        const char* name;
+        int x, y, width, height;
+        int barX, barY;
+    } cases[] = {
+        {"below", 500, 300, 600, 400, 680, 708},
+        {"above, the area reaching the bottom", 500, 600, 600, 480, 680, 540},
+        {"right, the area as tall as the screen", 100, 0, 900, 1080, 1008, 0},
+        {"left", 900, 0, 1020, 1080, 472, 0},
+        {"corner, whole screen", 0, 0, 0, 0, 1484, 16},
+        {"corner, an area filling the screen", 0, 0, 1920, 1080, 1484, 16},
+    };
+    for (const auto& c : cases) {
+        const TipPosition bar = PlaceControlBar(c.x, c.y, c.width, c.height, 420, 52, 1920, 1080);
+        EXPECT_EQ(bar.x, c.barX) << c.name;
+        EXPECT_EQ(bar.y, c.barY) << c.name;
+    }
+}
+
+TEST(RecordChecks, DroppedPicturesAreToldOnlyWhenTheyShow) {
+    const struct {
+        int64_t dropped, written, longestGapMs;
+        bool told;
+    } cases[] = {
+        {0, 1800, 34, false},  {5, 1800, 67, false},  {18, 1782, 67, false},
+        {19, 1782, 67, true},  {0, 1800, 600, true},  {3, 300, 501, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DroppedPicturesMatter(c.dropped, c.written, c.longestGapMs), c.told)
+            << c.dropped << " of " << c.dropped + c.written << ", gap " << c.longestGapMs << " ms";
 }

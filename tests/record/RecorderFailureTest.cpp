@@ -8,6 +8,7 @@
 
 #include "core/BroadcastCenter.h"
 #include "core/EngineFailure.h"
+#include "core/SavedRecording.h"
 #include "platform/CaptureDevices.h"
 #include "platform/OutputFile.h"
 #include "record/CameraRecording.h"
@@ -33,17 +34,20 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// Collects what the engine reports and the stop requests it sends.
+// Collects what the engine reports, the stop requests it sends and the notes of the files
+// it hands over.
 class FailureLog : public BroadcastReceiver {
 public:
     FailureLog() {
         BroadcastCenter::instance().Register(this, EngineFailed);
         BroadcastCenter::instance().Register(this, StopRecord);
+        BroadcastCenter::instance().Register(this, RecordingSaved);
     }
     ~FailureLog() override { BroadcastCenter::instance().Unregister(this); }
     void OnReceive(BroadcastFilter key, void* object) override {
         std::lock_guard lock(mutex);
         if (key == StopRecord) ++stopRequests;
+        else if (key == RecordingSaved) savedNotes.push_back(static_cast<SavedRecording*>(object)->note);
         else messages.push_back(static_cast<EngineFailure*>(object)->message);
     }
     bool saw(const std::string& prefix) {
@@ -58,8 +62,9 @@ public:
         for (const std::string& m : messages) text += m + "; ";
         return text;
     }
-    std::mutex mutex;  // protects messages and stopRequests
+    std::mutex mutex;  // protects messages, savedNotes and stopRequests
     std::vector<std::string> messages;
+    std::vector<std::string> savedNotes;
     int stopRequests = 0;
 };
 
@@ -180,7 +185,10 @@ TEST(RecorderFailureTest, SlowEncoderDropsPicturesInsteadOfEatingMemory) {
     WaitForRecorders();
     // A full-HD picture is 3 MB; unbounded, four seconds at 30 per second would be 360 MB.
     EXPECT_LT(peak - before, 150) << "before " << before << " MB, peak " << peak << " MB";
-    EXPECT_TRUE(failures.saw("录制时电脑来不及处理画面")) << failures.all();
+    // Told with the saved file, not in a box of its own.
+    ASSERT_EQ(failures.savedNotes.size(), 1u);
+    EXPECT_EQ(failures.savedNotes[0].rfind("录制时电脑来不及处理画面", 0), 0u) << failures.savedNotes[0];
+    EXPECT_FALSE(failures.saw("录制时电脑来不及处理画面")) << failures.all();
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(History().size(), 1u);
 }

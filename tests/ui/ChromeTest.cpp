@@ -1,5 +1,6 @@
-// Moving and resizing the frameless windows with the mouse, through the X server. The test
-// desktop has no window manager, so this is the program's own handling.
+// Moving and resizing the frameless windows with the mouse, through the X server and the test
+// desktop's window manager, which moves and resizes them on the program's request (the
+// program's own handling stands in where no window manager offers it).
 #include "tests/support/TestEnv.h"
 #include "tests/ui/TestWindow.h"
 #include "tests/ui/UiTestApp.h"

@@ -1,6 +1,7 @@
 // The main window: pages under the tabs, the UI dispatcher it installs, the recording
 // state as the tray shows it, the tray menu, and the frame around a recorded area.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
 #include <atomic>
@@ -12,6 +13,8 @@
 #include "tests/support/TestEnv.h"
 #include "tests/ui/UiTestApp.h"
 #include "ui/main/CMainWnd.h"
+#include "ui/main/SavedNotice.h"
+#include "ui/record/CRecordControlWnd.h"
 #include "ui/CUniversalWnd.h"
 #include "ui/toolkit/MenuWnd.h"
 
@@ -108,7 +111,8 @@ TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
     center.Send(RecordStarted);
     Pump();
     EXPECT_EQ(window->recordState(), kRecordRecording);
-    EXPECT_EQ(tray.tip(), "单击暂停录制");
+    // The state, then the time recorded, for a teacher who tucked the bar away.
+    EXPECT_EQ(tray.tip(), "单击暂停录制\n已录制时长：00:00:00");
     EXPECT_EQ(menuItems(), QStringList({"pause", "stop"}));
     EXPECT_TRUE(window->IsTimerRunning(kBlinkTimer));
     EXPECT_TRUE(WaitFor([&] { return tray.blanked(); }, 2500)) << "blinks every second";
@@ -116,7 +120,7 @@ TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
     center.Send(PauseRecord);
     Pump();
     EXPECT_EQ(window->recordState(), kRecordPaused);
-    EXPECT_EQ(tray.tip(), "已暂停录制");
+    EXPECT_TRUE(tray.tip().startsWith("已暂停录制\n已录制时长：00:00:0")) << tray.tip().toStdString();
     EXPECT_FALSE(tray.blanked()) << "steady while paused";
     EXPECT_FALSE(window->IsTimerRunning(kBlinkTimer));
     EXPECT_EQ(menuItems(), QStringList({"resume", "stop"}));
@@ -193,4 +197,30 @@ TEST_F(MainWindowTest, AreaFrameSurroundsTheAreaAndLeavesItsInsideUncovered) {
 
     BroadcastCenter::instance().Send(HideAreaFrame);
     EXPECT_EQ(window->areaFrame(), nullptr);
+}
+
+// F10 hands the file over in a notice that blocks nothing: its name, and play, edit and
+// open-folder one click away. The bar shows the state and the time while recording, out of
+// the recorded area.
+TEST_F(MainWindowTest, AStoppedRecordingIsHandedOverInANoticeThatBlocksNothing) {
+    QC_REQUIRE_DISPLAY();
+    auto window = MakeMainWindow();
+    MessageRecorder boxes;
+    ASSERT_TRUE(BeginRecording(*window, NewRecorder()));
+    ASSERT_NE(window->controlBar(), nullptr) << "the state and the time show while recording";
+    EXPECT_TRUE(window->controlBar()->isVisible());
+    EXPECT_TRUE(window->trayIcon().tip().contains("已录制时长：")) << window->trayIcon().tip().toStdString();
+    Pump(1500);
+    BroadcastCenter::instance().Send(StopRecord);
+    ASSERT_TRUE(WaitFor([&] { return window->savedNotice() != nullptr; }, 10000));
+    SavedNotice* notice = window->savedNotice();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->findChild<QLabel*>("savedTitleLabel")->text(), "已保存：recording.mp4");
+    EXPECT_EQ(notice->findChild<QLabel*>("savedNoteLabel"), nullptr) << "nothing was lost";
+    for (const char* button : {"playSavedBtn", "editSavedBtn", "folderSavedBtn"})
+        EXPECT_NE(notice->findChild<QAbstractButton*>(button), nullptr) << button;
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(boxes.texts.empty());
+    notice->findChild<QAbstractButton*>("closeSavedBtn")->click();
+    EXPECT_TRUE(WaitFor([&] { return window->savedNotice() == nullptr; }));
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "core/BroadcastCenter.h"
@@ -29,6 +30,12 @@
 #include "ui/record/ScreenRecordController.h"
 
 namespace {
+
+// The numbers and buttons under the area being chosen, while a selection shows (UI thread).
+CScreenSelectTipWnd* ShownSelectionTip() {
+    CScreenSelectWnd* selection = VisibleWindow<CScreenSelectWnd>();
+    return selection && selection->tip() && selection->tip()->isVisible() ? selection->tip() : nullptr;
+}
 
 struct RecordFlow : ::testing::Test {
     void SetUp() override {
@@ -188,9 +195,9 @@ TEST_F(RecordFlow, AreaChosenByHandlesRecordedPausedFromTheTrayStoppedFromTheBar
         DragFromTo(handle("nwBtn"), handle("nwBtn") - QPoint(201, 101));
         EXPECT_EQ(area(), (SelectionRect{1619, 339, 1920, 640}));
         EXPECT_EQ(OnUi([] {
-                      return VisibleWindow<CScreenSelectTipWnd>()->FindControl<QLineEdit>("wEdit")->text();
+                      return ShownSelectionTip()->FindControl<QLineEdit>("wEdit")->text();
                   }), "301");
-        ClickAt(OnUi([] { return CentreOf(VisibleWindow<CScreenSelectTipWnd>()->FindControl<QWidget>("okBtn")); }));
+        ClickAt(OnUi([] { return CentreOf(ShownSelectionTip()->FindControl<QWidget>("okBtn")); }));
         ASSERT_TRUE(Eventually([] { return OnUi([] { return VisibleWindow<CScreenSelectWnd>() == nullptr; }); }));
         ASSERT_TRUE(Eventually([&] { return OnUi([&] { return page->window()->isVisible(); }); }));
         EXPECT_EQ(OnUi([&] { return page->window()->FindControl<QLineEdit>("widthEdit")->text(); }), "302");
@@ -209,7 +216,7 @@ TEST_F(RecordFlow, AreaChosenByHandlesRecordedPausedFromTheTrayStoppedFromTheBar
         ASSERT_TRUE(Eventually([&] { return (bar = OnUi([] { return VisibleWindow<CRecordControlWnd>(); })); }));
         EXPECT_TRUE(OnUi([&] { return bar->FindControl<QWidget>("resumeRecordBtn")->isVisible(); }));
         EXPECT_TRUE(OnUi([&] {
-            return bar->FindControl<QLabel>("recordTimeLabel")->text().startsWith("已录制时长：00:00:0");
+            return bar->FindControl<QLabel>("recordTimeLabel")->text().startsWith("已暂停　00:00:0");
         }));
         ClickControl(bar, "stopRecordBtn");
         ASSERT_TRUE(WaitState(kRecordIdle, 3000));
@@ -252,15 +259,15 @@ TEST_F(RecordFlow, ChecksBeforeTheStartKeepThePageOpen) {
 
         // Cancelling the selection returns to the whole screen.
         ClickControl(wnd, "partScreenOption");
-        ASSERT_TRUE(Eventually([] { return OnUi([] { return VisibleWindow<CScreenSelectTipWnd>() != nullptr; }); }));
-        ClickAt(OnUi([] { return CentreOf(VisibleWindow<CScreenSelectTipWnd>()->FindControl<QWidget>("cancelBtn")); }));
+        ASSERT_TRUE(Eventually([] { return OnUi([] { return ShownSelectionTip() != nullptr; }); }));
+        ClickAt(OnUi([] { return CentreOf(ShownSelectionTip()->FindControl<QWidget>("cancelBtn")); }));
         ASSERT_TRUE(Eventually([&] { return OnUi([&] { return wnd->isVisible(); }); }));
         EXPECT_TRUE(OnUi([&] { return wnd->FindControl<QAbstractButton>("fullScreenOption")->isChecked(); }));
 
         // An area typed too small after choosing one.
         ClickControl(wnd, "partScreenOption");
-        ASSERT_TRUE(Eventually([] { return OnUi([] { return VisibleWindow<CScreenSelectTipWnd>() != nullptr; }); }));
-        ClickAt(OnUi([] { return CentreOf(VisibleWindow<CScreenSelectTipWnd>()->FindControl<QWidget>("okBtn")); }));
+        ASSERT_TRUE(Eventually([] { return OnUi([] { return ShownSelectionTip() != nullptr; }); }));
+        ClickAt(OnUi([] { return CentreOf(ShownSelectionTip()->FindControl<QWidget>("okBtn")); }));
         ASSERT_TRUE(Eventually([&] { return OnUi([&] { return wnd->isVisible(); }); }));
         FillPage(page, folder, "small", "");
         OnUi([&] {
@@ -281,6 +288,47 @@ TEST_F(RecordFlow, ChecksBeforeTheStartKeepThePageOpen) {
     }
     EXPECT_EQ(window->recordState(), kRecordIdle);
     EXPECT_EQ(window->areaFrame(), nullptr) << "closing the page with an area drops its frame";
+}
+
+// Under a window manager the numbers and buttons below the area stay above the full-screen
+// selection (they are part of it); Esc cancels, Enter and a double click inside confirm.
+TEST_F(RecordFlow, AreaIsConfirmedByEnterOrADoubleClickAndCancelledByEsc) {
+    auto selection = [] { return OnUi([] { return VisibleWindow<CScreenSelectWnd>(); }); };
+    const struct {
+        const char* name;
+        std::function<void(CScreenSelectWnd*)> act;
+        bool accepted;
+    } cases[] = {
+        {"Esc", [](CScreenSelectWnd*) { PressKey("Escape"); }, false},
+        {"Enter", [](CScreenSelectWnd*) { PressKey("Return"); }, true},
+        {"double click",
+         [](CScreenSelectWnd* wnd) {
+             const QPoint inside = OnUi([&] { return CentreOf(wnd->FindControl<QWidget>("allBtn0")) + QPoint(0, 40); });
+             RunShell("xdotool mousemove " + std::to_string(inside.x()) + " " + std::to_string(inside.y()) +
+                      " click --repeat 2 --delay 80 1");
+         },
+         true},
+    };
+    RunScript([&] {
+        ScreenRecordController* page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ClickControl(page->window(), "fullScreenOption");
+            ClickControl(page->window(), "partScreenOption");
+            ASSERT_TRUE(Eventually([&] { return selection() != nullptr; }));
+            CScreenSelectWnd* wnd = selection();
+            EXPECT_TRUE(OnUi([&] { return wnd->tip() && wnd->tip()->isVisible() && !wnd->tip()->isWindow(); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.act(wnd);
+            ASSERT_TRUE(Eventually([&] { return selection() == nullptr; }));
+            ASSERT_TRUE(Eventually([&] { return OnUi([&] { return page->window()->isVisible(); }); }));
+            EXPECT_EQ(OnUi([&] { return page->window()->FindControl<QAbstractButton>("partScreenOption")->isChecked(); }),
+                      c.accepted);
+            EXPECT_EQ(OnUi([&] { return window->areaFrame() != nullptr; }), c.accepted);
+        }
+        ClickControl(page->window(), "closeBtn");
+    });
 }
 
 // The box that adds the computer's sound: shown where the sound output can be recorded (the

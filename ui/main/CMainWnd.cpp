@@ -24,6 +24,9 @@
 #include "ui/toolkit/MessageBox.h"
 #include "ui/main/MainController.h"
 #include "ui/main/MainWndReceiver.h"
+#include "ui/main/SavedNotice.h"
+#include "record/AreaSelection.h"
+#include "ui/record/PrimaryScreen.h"
 #include "ui/toolkit/MenuWnd.h"
 
 namespace {
@@ -92,7 +95,7 @@ void CMainWnd::InitWindow() {
     receiver_ = std::make_unique<MainWndReceiver>(this);
     for (BroadcastFilter key : {StartRecord, RecordStarted, RecordResumed, PauseRecord, StopRecord,
                                 BroadcastFilter::ShowAreaFrame, BroadcastFilter::HideAreaFrame,
-                                EngineFailed})
+                                EngineFailed, RecordingSaved})
         BroadcastCenter::instance().Register(receiver_.get(), key);
     trayIcon_.onLeftClick = [this] { OnTrayLeftClick(); };
     trayIcon_.onRightClick = [this](const QPoint& cursor) { OnTrayRightClick(cursor); };
@@ -118,7 +121,7 @@ void CMainWnd::OnTrayLeftClick() {
     }
     if (cycle_.state() != kRecordIdle) {
         if (cycle_.state() == kRecordRecording) BroadcastCenter::instance().Send(PauseRecord);
-        ShowControlBar();
+        ShowControlBar(true);
         return;
     }
     ShowWindow(true);
@@ -156,6 +159,7 @@ void CMainWnd::OnTimer(int timerId) {
     }
     if (trayIcon_.blanked()) trayIcon_.Unblank();
     else trayIcon_.Blank();
+    UpdateTrayTip();
 }
 
 void CMainWnd::SetTrayIdle() {
@@ -178,17 +182,25 @@ void CMainWnd::ShowCountdown(BroadcastFilter keyWhenDone) {
     countdown_->ShowWindow(true);
 }
 
-void CMainWnd::ShowControlBar() {
+// The bar shows the state and the time while recording, out of the recorded area where
+// there is room; one the teacher tucked away comes back only when asked for (bringBack).
+void CMainWnd::ShowControlBar(bool bringBack) {
     if (!controlBar_) {
         controlBar_ = std::make_unique<CRecordControlWnd>([this] { return ElapsedMs(); });
         if (!controlBar_->Create(nullptr, QString(), WindowStyle::PopupTool, QRect(0, 0, 800, 572))) {
             controlBar_.reset();
             return;
         }
-        controlBar_->CenterWindow();
+    } else if (controlBar_->putAway() && !bringBack) {
+        controlBar_->ShowPaused(cycle_.state() != kRecordRecording);
+        return;
     }
+    const QSize screen = PrimaryScreenSize();
+    const AreaRect area = areaFrame_ ? frameArea_ : AreaRect{};
+    const TipPosition at = PlaceControlBar(area.left, area.top, area.width, area.height, controlBar_->width(),
+                                           controlBar_->height(), screen.width(), screen.height());
     controlBar_->ShowPaused(cycle_.state() != kRecordRecording);
-    controlBar_->BringBack();
+    controlBar_->BringBack(QPoint(at.x, at.y));
 }
 
 void CMainWnd::CloseControlBar() {
@@ -263,29 +275,39 @@ void CMainWnd::RecorderStarted(DSRecorder* recorder, bool started) {
     ShowCountdown(RecordStarted);
     // Without a tray the bar is the only way back to the recording; on Wayland it stands
     // in for F8/F10, which the program cannot grab there.
-    if (!QSystemTrayIcon::isSystemTrayAvailable() || IsWaylandSession()) ShowControlBar();
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || IsWaylandSession()) ShowControlBar(true);
 }
 
 void CMainWnd::OnRecordStarted() {
     if (!cycle_.CountdownOver(true)) return;
-    trayIcon_.SetTip(QStringLiteral("单击暂停录制"));
     SetTimer(kBlinkTimer, 1000);
     if (recorder_) recorder_->resume();
+    UpdateTrayTip();
+    ShowControlBar(false);
 }
 
 void CMainWnd::OnPauseRecord() {
     if (!cycle_.Pause()) return;
-    trayIcon_.SetTip(QStringLiteral("已暂停录制"));
     KillTimer(kBlinkTimer);
     trayIcon_.Unblank();
     if (recorder_) recorder_->pause();
+    UpdateTrayTip();
 }
 
 void CMainWnd::OnRecordResumed() {
     if (!cycle_.CountdownOver(false)) return;
     SetTimer(kBlinkTimer, 1000);
-    trayIcon_.SetTip(QStringLiteral("单击暂停录制"));
     if (recorder_) recorder_->resume();
+    UpdateTrayTip();
+    ShowControlBar(false);
+}
+
+// The state, and the time recorded so far, for a teacher who tucked the bar away.
+void CMainWnd::UpdateTrayTip() {
+    const RecordState state = cycle_.state();
+    if (state != kRecordRecording && state != kRecordPaused) return;
+    const QString status = state == kRecordRecording ? QStringLiteral("单击暂停录制") : QStringLiteral("已暂停录制");
+    trayIcon_.SetTip(status + QStringLiteral("\n") + QString::fromStdString(FormatRecordedTime(ElapsedMs())));
 }
 
 void CMainWnd::OnStopRecord() {
@@ -302,6 +324,7 @@ void CMainWnd::OnStopRecord() {
 
 void CMainWnd::ShowAreaFrame(const AreaRect& area) {
     HideAreaFrame();
+    frameArea_ = area;
     auto frame = std::make_unique<CUniversalWnd>(QStringLiteral("select_area.xml"),
                                                  QStringLiteral("SelectArea"), true);
     const QRect rect(area.left - 3, area.top - 3, area.width + 7, area.height + 7);
@@ -322,6 +345,12 @@ void CMainWnd::ShowEngineFailure(const EngineFailure& failure) {
     if (!failure.path.empty()) text += QStringLiteral("\n") + QString::fromStdString(failure.path);
     // Over the main window only while it shows; otherwise a box of its own on the screen.
     ShowMessage(isVisible() ? this : nullptr, text, QString::fromLatin1(kProductTitle));
+}
+
+void CMainWnd::ShowSavedNotice(const QString& path, const QString& note) {
+    if (savedNotice_) savedNotice_->close();
+    savedNotice_ = new SavedNotice(path, note);
+    savedNotice_->show();
 }
 
 // Asks once for each kind of work that quitting would cut short; true to quit.

@@ -12,6 +12,7 @@
 #include "record/RecordCycle.h"
 #include "ui/AreaRect.h"
 #include "ui/CBaseWnd.h"
+#include "ui/main/SavedNotice.h"
 #include "ui/main/TrayIcon.h"
 
 class CCountDownWnd;
@@ -63,6 +64,9 @@ public:
 
     // A failure of work the user started, shown even while the window is hidden.
     void ShowEngineFailure(const EngineFailure& failure);
+    // Hands a finished recording over in a notice that blocks nothing.
+    void ShowSavedNotice(const QString& path, const QString& note);
+    SavedNotice* savedNotice() const { return savedNotice_; }
 
 protected:
     BaseController* CreateController() override;
@@ -78,7 +82,8 @@ private:
     void InstallUiDispatcher();
     void SetTrayIdle();
     void ShowCountdown(BroadcastFilter keyWhenDone);
-    void ShowControlBar();
+    void ShowControlBar(bool bringBack);
+    void UpdateTrayTip();
     void CloseControlBar();
     void OnRecordKey(GrabbedKey key);
     bool ConfirmQuit();
@@ -88,7 +93,9 @@ private:
     TrayIcon trayIcon_;
     MenuWnd* trayMenu_ = nullptr;
     std::unique_ptr<MainWndReceiver> receiver_;
+    QPointer<SavedNotice> savedNotice_;  // deletes itself when closed
     std::unique_ptr<CUniversalWnd> areaFrame_;
+    AreaRect frameArea_;  // the recorded area while areaFrame_ shows
     QPointer<QWidget> mediaEditor_;
     RecordCycle cycle_;
     DSRecorder* recorder_ = nullptr;  // the recording in progress; deletes itself after stop

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/EngineFailure.h"
+#include "core/SavedRecording.h"
 #include "core/UiDispatcher.h"
 #include "record/DSRecorder.h"
 #include "ui/AreaRect.h"
@@ -62,6 +63,12 @@ void MainWndReceiver::OnReceive(BroadcastFilter key, void* object) {
     case HideAreaFrame:
         RunSynchronously(window, [window] { window->HideAreaFrame(); });
         break;
+    case RecordingSaved: {
+        const auto* saved = static_cast<SavedRecording*>(object);
+        if (!saved) break;
+        window->ShowSavedNotice(QString::fromStdString(saved->path), QString::fromStdString(saved->note));
+        break;
+    }
     case EngineFailed: {
         auto* failure = static_cast<EngineFailure*>(object);
         if (!failure) break;

@@ -53,8 +53,9 @@ void CRecordControlWnd::PutAway() {
     putAway_ = true;
 }
 
-void CRecordControlWnd::BringBack() {
-    if (putAway_) CenterWindow();
+void CRecordControlWnd::BringBack(const QPoint& at) {
+    if (putAway_ || !placed_) move(at);
     putAway_ = false;
+    placed_ = true;
     ShowWindow(true);
 }

@@ -19,8 +19,8 @@ public:
     // Not hidden or shown with the other windows: it is the user's handle on the recording.
     bool CanShowHide(bool show) override { Q_UNUSED(show); return false; }
 
-    // Brings the bar back on screen, centred, in front.
-    void BringBack();
+    // Shows the bar in front, at `at` when it was put away or is shown for the first time.
+    void BringBack(const QPoint& at);
     bool putAway() const { return putAway_; }
     void PutAway();
     // Shows the pause (recording) or the resume button (paused).
@@ -35,4 +35,5 @@ private:
     std::function<int64_t()> elapsedMs_;
     std::unique_ptr<Receiver> receiver_;
     bool putAway_ = false;
+    bool placed_ = false;  // shown once: the user may have moved it since
 };

@@ -1,5 +1,6 @@
 #include "ui/record/CScreenSelectTipWnd.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
@@ -17,7 +18,16 @@ void CScreenSelectTipWnd::InitWindow() {
         edits_[i] = FindControl<QLineEdit>(names[i]);
         edits_[i]->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,4}"), edits_[i]));
     }
-    SetTopmost(true);
+}
+
+void CScreenSelectTipWnd::keyPressEvent(QKeyEvent* event) {
+    // Typing a number and pressing Enter confirms, as in the area itself.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: owner_->Finish(true); break;
+    case Qt::Key_Escape: owner_->Finish(false); break;
+    default: CBaseWnd::keyPressEvent(event);
+    }
 }
 
 void CScreenSelectTipWnd::Update(int x, int y, int width, int height) {

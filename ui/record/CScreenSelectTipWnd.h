@@ -1,5 +1,5 @@
 #pragma once
-// The tool window under the area being chosen ("screen_select_tip.xml"): the area's x, y,
+// The panel under the area being chosen ("screen_select_tip.xml"): the area's x, y,
 // width and height as editable numbers, cancel and OK.
 #include "ui/CBaseWnd.h"
 
@@ -21,6 +21,7 @@ public:
 
 protected:
     void InitWindow() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CScreenSelectWnd* owner_;

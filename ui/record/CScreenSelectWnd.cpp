@@ -1,10 +1,10 @@
 #include "ui/record/CScreenSelectWnd.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QTimer>
 
 #include "ui/record/CScreenSelectTipWnd.h"
 #include "ui/record/PrimaryScreen.h"
@@ -50,8 +50,9 @@ void CScreenSelectWnd::InitWindow() {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     SkinRoot()->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Inside this window: a window of its own could be stacked under a full-screen one.
     tip_ = std::make_unique<CScreenSelectTipWnd>(this);
-    if (tip_->Create(this, QStringLiteral("透明窗口演示"), WindowStyle::PopupTool, QRect(0, 0, 400, 34)))
+    if (tip_->Create(this, QStringLiteral("透明窗口演示"), WindowStyle::Embedded, QRect(0, 0, 400, 34)))
         tip_->ShowWindow(true);
     else
         tip_.reset();
@@ -60,8 +61,22 @@ void CScreenSelectWnd::InitWindow() {
 
 void CScreenSelectWnd::showEvent(QShowEvent* event) {
     CBaseWnd::showEvent(event);
-    // Above the full-screen window, which shows after it; no window manager may keep it there.
-    if (tip_) QTimer::singleShot(0, tip_.get(), [tip = tip_.get()] { tip->raise(); });
+    // Keys reach the selection without a click first.
+    activateWindow();
+    setFocus();
+}
+
+void CScreenSelectWnd::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: Finish(true); break;
+    case Qt::Key_Escape: Finish(false); break;
+    default: CBaseWnd::keyPressEvent(event);
+    }
+}
+
+void CScreenSelectWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && ToQRect(area_).contains(event->position().toPoint())) Finish(true);
 }
 
 void CScreenSelectWnd::Layout() {

@@ -2,7 +2,7 @@
 // Choosing the screen area to record ("screen_select.xml"): a full-screen, top-most window
 // over a still picture of the screen taken when it opens, dimmed outside the rectangle
 // (X desktops without a compositor cannot show through a transparent window), with
-// handles to drag and the numbers in a tool window below (CScreenSelectTipWnd).
+// handles to drag and the numbers in a panel below it (CScreenSelectTipWnd).
 #include <QPixmap>
 #include <memory>
 #include <optional>
@@ -42,6 +42,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Enter or a double click inside the area confirms; Esc cancels.
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void Layout();

@@ -44,12 +44,17 @@ void RecordControlController::OnTimer(int timerId) {
 }
 
 void RecordControlController::UpdateTime() {
-    if (recordTimeLabel_)
-        recordTimeLabel_->setText(QString::fromStdString(FormatRecordedTime(elapsedMs_())));
+    if (!recordTimeLabel_) return;
+    const int64_t elapsed = elapsedMs_();
+    // Paused must not look like recording: the words say it and the red dot goes.
+    recordTimeLabel_->setText(paused_ ? QStringLiteral("已暂停　") + QString::fromStdString(FormatElapsedTime(elapsed))
+                                      : QString::fromStdString(FormatRecordedTime(elapsed)));
 }
 
 void RecordControlController::ShowPaused(bool paused) {
+    paused_ = paused;
     if (pauseRecordBtn_) pauseRecordBtn_->setVisible(!paused);
     if (resumeRecordBtn_) resumeRecordBtn_->setVisible(paused);
+    if (QWidget* dot = FindControl<QWidget>("recordDot")) dot->setVisible(!paused);
     UpdateTime();
 }

@@ -26,6 +26,7 @@ private:
     CRecordControlWnd* bar_;
     std::function<int64_t()> elapsedMs_;
     QLabel* recordTimeLabel_;
+    bool paused_ = false;
     QAbstractButton* pauseRecordBtn_;
     QAbstractButton* resumeRecordBtn_;
     QAbstractButton* stopRecordBtn_;

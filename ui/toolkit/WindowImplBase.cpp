@@ -51,7 +51,7 @@ bool WindowImplBase::Create(QWidget* parent, const QString& title, WindowStyle s
                             const QRect& rect) {
     Qt::WindowFlags flags = Qt::FramelessWindowHint;
     flags |= style == WindowStyle::Frame ? Qt::Window : Qt::Tool;
-    setParent(parent, flags);
+    setParent(parent, style == WindowStyle::Embedded ? Qt::WindowFlags(Qt::Widget) : flags);
     setObjectName(GetWindowClassName());
     setGeometry(rect);
 

@@ -20,6 +20,8 @@ class NotifyPump;
 enum class WindowStyle {
     Frame,      // a top-level window with a task bar entry (the main window)
     PopupTool,  // a pop-up tool window over its parent, without a task bar entry
+    Embedded,   // a panel inside its parent window: no window of its own that a window
+                // manager could stack under the parent
 };
 
 class WindowImplBase : public QDialog {
