@@ -1,12 +1,15 @@
-// Qt's own texts read Chinese like the program's: the standard buttons for every desktop
-// locale, and the program's file dialog on a Chinese desktop.
+// Qt's own texts read Chinese like the program's: standard buttons, a text field's menu and
+// the file dialog's type names for every desktop locale, and the program's file dialog on a
+// Chinese desktop.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -21,15 +24,17 @@ namespace {
 
 struct LocaleCase {
     const char* locale;
-    const char* open;    // the standard Open button
-    const char* folder;  // a folder's type in the file dialog
+    const char* open;       // the standard Open button
+    const char* folder;     // a folder's type in the file dialog
+    const char* selectAll;  // the last entry of a text field's context menu
 };
 
 // Not Chinese: still Simplified Chinese, the language of the program's own texts.
 const LocaleCase kLocaleCases[] = {
-    {"zh_CN", "打开", "文件夹"}, {"zh_SG", "打开", "文件夹"}, {"zh_TW", "開啟", "資料夾"},
-    {"zh_HK", "開啟", "資料夾"}, {"en_US", "打开", "文件夹"}, {"de_DE", "打开", "文件夹"},
-    {"C", "打开", "文件夹"},
+    {"zh_CN", "打开", "文件夹", "全选"},     {"zh_SG", "打开", "文件夹", "全选"},
+    {"zh_TW", "開啟", "資料夾", "全部選擇"}, {"zh_HK", "開啟", "資料夾", "全部選擇"},
+    {"en_US", "打开", "文件夹", "全选"},     {"de_DE", "打开", "文件夹", "全选"},
+    {"C", "打开", "文件夹", "全选"},
 };
 
 QString Text(QDialogButtonBox& box, QDialogButtonBox::StandardButton button) {
@@ -40,7 +45,7 @@ const char kQtTranslationsMissing[] = "Qt's translations are missing: scripts/in
 
 }  // namespace
 
-TEST(QtTranslation, StandardButtonsAreChineseWhateverTheDesktopLocale) {
+TEST(QtTranslation, QtTextsAreChineseWhateverTheDesktopLocale) {
     QApplication& app = OffscreenApp();
     for (const LocaleCase& c : kLocaleCases) {
         SCOPED_TRACE(c.locale);
@@ -51,6 +56,10 @@ TEST(QtTranslation, StandardButtonsAreChineseWhateverTheDesktopLocale) {
         EXPECT_EQ(Text(box, QDialogButtonBox::Cancel), QStringLiteral("取消"));
         EXPECT_EQ(QFileIconProvider().type(QFileInfo(QString::fromStdString(TestDir()))),
                   QString::fromUtf8(c.folder));
+        QLineEdit field;
+        std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_EQ(menu->actions().last()->text().section('\t', 0, 0), QString::fromUtf8(c.selectAll));
     }
     // Uninstalled with its object: Qt's own English again.
     QDialogButtonBox box(QDialogButtonBox::Cancel);
