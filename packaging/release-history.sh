@@ -42,8 +42,8 @@ fi
 debian_date() { date -R -d "@$1"; }
 fallback_epoch=${SOURCE_DATE_EPOCH:-$(date +%s)}
 
-# One bullet, wrapped to 78 columns.
-bullet() { fold -s -w 74 <<<"$1" | sed -e '1s/^/  * /' -e '1!s/^/    /' -e 's/ *$//'; }
+# One bullet, wrapped to 78 columns at spaces only (fold would cut a UTF-8 character).
+bullet() { fmt -s -w 74 <<<"$1" | sed -e '1s/^/  * /' -e '1!s/^/    /' -e 's/ *$//'; }
 
 changelog=$work/changelog
 releases=$work/releases

@@ -24,6 +24,8 @@ commit() {  # subject date
 commit "First window" 2026-01-02T10:00:00Z
 git -C "$repo" tag v0.0.9
 commit "Recording with the camera laid into a corner, with a subject long enough that the change log has to wrap it over more than one line" 2026-01-03T10:00:00Z
+subject_zh="历史记录：上传等待网络时显示“网络中断，正在重试 (n)…”并倒数到下一次重试；继续上传前检查文件是否已改变，若已改变则询问是否重新上传"
+commit "$subject_zh" 2026-01-04T09:00:00Z
 commit "Upload resumes after a restart" 2026-01-04T10:00:00Z
 git clone -q --depth 1 "file://$repo" "$scratch/shallow"
 mkdir -p "$scratch/no-history"
@@ -56,7 +58,13 @@ changes=$(dpkg-parsechangelog -l "$scratch/out-tagged/changelog" -S Changes)
 grep -Eq '^ +\* Upload resumes after a restart$' <<<"$changes" || fail "tagged: $changes"
 grep -Pzq '\* Recording with the camera.*\n {4}\S' <<<"$changes" || fail "tagged: not wrapped: $changes"
 grep -q 'First window' <<<"$changes" && fail "tagged: 0.0.9's change under 0.1.0: $changes"
-awk 'length > 80 && !/^ -- /' "$scratch/out-tagged/changelog" | grep -q . && fail "tagged: lines over 80 columns"
+# Wrapped at spaces only: Chinese text stays whole UTF-8.
+iconv -f UTF-8 -t UTF-8 "$scratch/out-tagged/changelog" >/dev/null || fail "tagged: not UTF-8"
+[[ $(tr -d '\n' <"$scratch/out-tagged/changelog" | sed 's/  */ /g') == *"* $subject_zh *"* ]] ||
+    fail "tagged: the Chinese subject was changed: $changes"
+# Over 80 bytes only where there is no space to break at (the maintainer's line, Chinese).
+awk 'length > 80 && !/^ -- / && NF > 1 && !/^ +\* [^ ]+$/' "$scratch/out-tagged/changelog" |
+    grep -q . && fail "tagged: lines over 80 columns"
 [[ $(tail -1 "$scratch/out-tagged/changelog") == " -- $maintainer  Fri, 02 Jan 2026 10:00:00 +0000" ]] ||
     fail "tagged: last line $(tail -1 "$scratch/out-tagged/changelog")"
 
