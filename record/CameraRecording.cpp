@@ -1,6 +1,7 @@
 #include "record/CameraRecording.h"
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "core/EngineFailure.h"
@@ -36,7 +37,28 @@ const char* const kLaneThreadNames[] = {"rec/camera", "rec/mic", "rec/syssound"}
 constexpr int kFailedReadsBeforeClosing = 50;
 constexpr auto kFailedReadPause = std::chrono::milliseconds(10);
 
+// Camera recordings between their start and the listing of their file, so that quitting can
+// ask about them and finish them.
+std::mutex g_inProgressMutex;  // protects g_inProgress
+std::set<CameraRecording*> g_inProgress;
+
+void SetInProgress(CameraRecording* recording, bool inProgress) {
+    std::lock_guard lock(g_inProgressMutex);
+    if (inProgress) g_inProgress.insert(recording);
+    else g_inProgress.erase(recording);
+}
+
 }  // namespace
+
+bool CameraRecording::anyInProgress() {
+    std::lock_guard lock(g_inProgressMutex);
+    return !g_inProgress.empty();
+}
+
+void CameraRecording::stopAll() {
+    std::lock_guard lock(g_inProgressMutex);
+    for (CameraRecording* recording : g_inProgress) recording->Stop();
+}
 
 struct CameraRecording::Lane {
     Device device = kCamera;
@@ -259,6 +281,7 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
         if (soundSource_[device] < 0) tail_.gone(device);
     timeline_ = {};
     timeline_.start(RecordingClockUs());
+    SetInProgress(this, true);
     LaunchRecorder();
     return true;
 }
@@ -369,6 +392,7 @@ void CameraRecording::Finish() {
     const std::string path = file_->finish();
     const bool finished = !path.empty() && !file_->failed();
     if (!path.empty()) ListRecording(path);
+    SetInProgress(this, false);
     file_.reset();
     pictureGrid_.reset();
     sound_.reset();

@@ -65,6 +65,12 @@ public:
     // Recorded time of the last written picture, in ms; -1 before the first one. Any thread.
     int64_t elapsedMs() const { return elapsedMs_.load(); }
 
+    // Whether any camera recording is in progress, from its start until its file is listed.
+    // Any thread.
+    static bool anyInProgress();
+    // Stops every camera recording in progress, as Stop does: for quitting. Any thread.
+    static void stopAll();
+
 private:
     struct Lane;  // one device: its Looper and reader, and the filter after it
     void HandleDevice(Lane& lane, Message& message);

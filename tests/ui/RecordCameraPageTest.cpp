@@ -2,6 +2,7 @@
 // sine microphone (with the computer's sound): live preview, start, pause, resume, stop, the
 // file listed; a camera that cannot be opened is refused.
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "media/CaptureDevices.h"
+#include "record/CameraRecording.h"
 #include "store/DataStore.h"
 #include "store/ParamSetting.h"
 #include "store/RecordHistory.h"
@@ -19,6 +21,7 @@
 #include "ui/main/CMainWnd.h"
 #include "ui/record/CCameraRecordWnd.h"
 #include "ui/record/CameraRecordController.h"
+#include "ui/toolkit/MenuWnd.h"
 
 namespace {
 
@@ -139,4 +142,45 @@ TEST_F(CameraPage, CameraThatCannotOpenIsRefusedAndStartStaysDisabled) {
     ASSERT_FALSE(messages.texts.empty());
     EXPECT_EQ(messages.texts.back(), "摄像头正在被其他程序占用，请先关闭占用程序");
     EXPECT_EQ(messages.captions.back(), "警告");
+}
+
+// "退出" from the tray while the camera page records asks first, like a screen recording,
+// and on yes the file is finished and listed before the program ends.
+TEST_F(CameraPage, QuittingFromTheTrayWhileRecordingAsksAndListsTheFile) {
+    const std::string folder = TestDir() + "/camera-quit";
+    MessageRecorder yes(kMessageYes);
+    std::atomic<bool> done{false};
+    std::thread script([&] {
+        ClickAt(OnUi([&] { return CentreOf(window->FindControl<QWidget>("cameraRecordBtn")); }));
+        CCameraRecordWnd* page = nullptr;
+        ASSERT_TRUE(Eventually([&] { return (page = OnUi([] { return VisibleWindow<CCameraRecordWnd>(); })); }));
+        auto* controller = static_cast<CameraRecordController*>(OnUi([&] { return page->controller(); }));
+        OnUi([&] {
+            page->FindControl<QComboBox>("videoCombo")->setCurrentText(kCamera);
+            page->FindControl<QLineEdit>("savePathEdit")->setText(QString::fromStdString(folder));
+            page->FindControl<QLineEdit>("fileNameEdit")->setText("quit");
+        });
+        auto start = [&] { return page->FindControl<QAbstractButton>("startBtn"); };
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return start()->isEnabled(); }); }));
+        ClickAt(OnUi([&] { return CentreOf(start()); }));
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return controller->recording(); }); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // The tray menu's exit, while the page's own loop runs.
+        OnUi([&] {
+            window->OnTrayRightClick(QPoint(10, 10));
+            for (QAction* action : window->trayMenu()->actions())
+                if (action->objectName() == "exit") action->trigger();
+        });
+        EXPECT_TRUE(Eventually([&] { return OnUi([&] { return !WindowImplBase::Exists(window.get()); }); }, 30000));
+        done = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 90000));
+    script.join();
+    EXPECT_EQ(yes.texts, std::vector<QString>{"正在录制，是否停止录制并退出？"});
+    EXPECT_FALSE(CameraRecording::anyInProgress());
+    const std::string path = folder + "/quit.mp4";
+    bool listed = false;
+    for (const RecordItem& item : DataStore::instance().recordHistory().items()) listed = listed || item.FilePath == path;
+    EXPECT_TRUE(listed);
+    EXPECT_GT(MediaSeconds(path), 1.0);
 }

@@ -17,6 +17,7 @@
 #include "core/EngineFailure.h"
 #include "editor/EditTaskList.h"
 #include "net/UploadManager.h"
+#include "record/CameraRecording.h"
 #include "record/DSRecorder.h"
 #include "ui/CUniversalWnd.h"
 #include "ui/record/CCountDownWnd.h"
@@ -357,7 +358,8 @@ void CMainWnd::ShowSavedNotice(const QString& path, const QString& note) {
 bool CMainWnd::ConfirmQuit() {
     const QString caption = QString::fromLatin1(kProductTitle);
     QWidget* parent = isVisible() ? this : nullptr;
-    if (cycle_.state() != kRecordIdle &&
+    const bool recording = cycle_.state() != kRecordIdle || CameraRecording::anyInProgress();
+    if (recording &&
         ShowMessage(parent, QStringLiteral("正在录制，是否停止录制并退出？"), caption,
                     MessageButtons::YesNo) != kMessageYes)
         return false;
@@ -371,18 +373,19 @@ bool CMainWnd::ConfirmQuit() {
 // Stops the recording and keeps the event loop running until its file is finished and
 // listed in the record history (which happens on this thread).
 void CMainWnd::FinishRecordingBeforeQuit() {
-    if (cycle_.state() == kRecordIdle) return;
-    BroadcastCenter::instance().Send(StopRecord);
+    if (cycle_.state() != kRecordIdle) BroadcastCenter::instance().Send(StopRecord);
+    CameraRecording::stopAll();
     WaitForRecorders();
 }
 
-// Runs this thread's events until every recorder has finished its file; the history entry
-// each one posts here is added meanwhile.
+// Runs this thread's events until every recorder, screen or camera, has finished its file;
+// the history entry each one posts here is added meanwhile.
 void CMainWnd::WaitForRecorders() {
-    if (DSRecorder::waitUntilAllFinished(0)) return;
+    auto finished = [] { return DSRecorder::waitUntilAllFinished(0) && !CameraRecording::anyInProgress(); };
+    if (finished()) return;
     QElapsedTimer waited;
     waited.start();
-    while (!DSRecorder::waitUntilAllFinished(0) && waited.elapsed() < kQuitWaitMs)
+    while (!finished() && waited.elapsed() < kQuitWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();  // what the last recorder posted
 }
