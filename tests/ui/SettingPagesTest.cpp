@@ -125,6 +125,18 @@ TEST_F(SettingPagesTest, AFolderThatCannotBeWrittenIsRefusedAndNothingIsSaved) {
     EXPECT_FALSE(fs::exists(SettingFile("ParamSetting.xml")));
 }
 
+// A folder typed that does not exist yet is made and kept.
+TEST_F(SettingPagesTest, AFolderThatDoesNotExistYetIsMade) {
+    const std::string fresh = TestDir() + "/new term/records";
+    auto window = OpenSettings();
+    Find<QLineEdit>(*window, "recordDirEdit")->setText(QString::fromStdString(fresh));
+    MessageRecorder messages;
+    Find(*window, "saveSettingBtn")->click();
+    EXPECT_TRUE(fs::is_directory(fresh));
+    EXPECT_EQ(DataStore::instance().paramSetting().RecordDir, fresh);
+    for (const QString& text : messages.texts) EXPECT_FALSE(text.contains("没有写权限")) << text.toStdString();
+}
+
 TEST_F(SettingPagesTest, AStoredCameraThatIsGoneSelectsTheFirstRow) {
     DataStore::instance().paramSetting().DefaultVideoDevice = "Lecture Hall Camera";
     auto window = OpenSettings();

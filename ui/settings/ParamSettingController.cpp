@@ -81,6 +81,8 @@ void ParamSettingController::save() {
     const std::string recordDir = recordDirEdit_ ? recordDirEdit_->text().toStdString() : "";
     const std::string editDir = editDirEdit_ ? editDirEdit_->text().toStdString() : "";
     for (const std::string& folder : {recordDir, editDir}) {
+        // A folder typed that does not exist yet is made, as the record pages make theirs.
+        if (!folder.empty()) CreateDirectories(folder);
         if (!CanWriteToFolder(folder)) {
             Say(QString::fromStdString(folder) + QStringLiteral(" 没有写权限"));
             return;
