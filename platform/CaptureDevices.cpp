@@ -222,6 +222,15 @@ std::vector<std::string> EnumerateCaptureDevices(DeviceKind kind) {
     return names;
 }
 
+std::string DefaultMicrophoneName() {
+    const DeviceListing sources = ListSources("pulse");
+    if (sources.defaultIndex < 0 || sources.defaultIndex >= static_cast<int>(sources.devices.size())) return "";
+    const ListedDevice& source = sources.devices[static_cast<size_t>(sources.defaultIndex)];
+    for (const ListedDevice& microphone : Microphones(sources))
+        if (microphone.name == source.name) return microphone.description;
+    return "";
+}
+
 bool FindCaptureInput(const std::string& deviceName, DeviceKind kind, CaptureInput* input,
                       const std::string& settingDir) {
     RegisterDevicesOnce();

@@ -40,6 +40,10 @@ struct CaptureInput {
 // server just lists nothing.
 std::vector<std::string> EnumerateCaptureDevices(DeviceKind kind);
 
+// The name of the system's default microphone (PulseAudio's default source when it is a
+// microphone), or empty when there is none. Talks to the server on the calling thread.
+std::string DefaultMicrophoneName();
+
 // The input that opens the named device of that kind. False when no such device exists
 // now (a camera unplugged, a microphone gone, no display, the screen-cast refused), with
 // input->failure saying why where there is more to say. Registers libavdevice's inputs,

@@ -13,3 +13,8 @@ struct SoundDevices {
 // one, and changes nothing when it is itself the choice.
 SoundDevices ChooseSoundDevices(const std::string& microphone, bool withSystemSound,
                                 const std::string& systemSound);
+
+// The microphone a record page starts with: the one last recorded with (stored, as the
+// list showed it, "不使用麦克风" included), else the system's default microphone, so that a
+// first lesson is not silent.
+std::string PreferredMicrophone(const std::string& stored);

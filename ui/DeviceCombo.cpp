@@ -5,6 +5,8 @@
 #include <QSize>
 
 #include "media/CaptureDevices.h"
+#include "store/DataStore.h"
+#include "store/ParamSetting.h"
 
 namespace {
 
@@ -36,4 +38,13 @@ void FillDeviceCombo(QComboBox* combo, const std::vector<std::string>& devices,
                      const std::string& currentSelection, DeviceKind kind,
                      const std::vector<std::string>& exclusions) {
     Fill(combo, MakeDeviceComboList(devices, currentSelection, kind, exclusions));
+}
+
+void RememberMicrophoneChoice(const QComboBox* combo) {
+    if (!combo || combo->currentIndex() < 0) return;
+    ParamSetting& settings = DataStore::instance().paramSetting();
+    const std::string chosen = combo->currentText().toStdString();
+    if (settings.DefaultAudioDevice == chosen) return;
+    settings.DefaultAudioDevice = chosen;
+    settings.Save();
 }

@@ -16,3 +16,7 @@ void FillDeviceCombo(QComboBox* combo, const std::string& currentSelection, Devi
 void FillDeviceCombo(QComboBox* combo, const std::vector<std::string>& devices,
                      const std::string& currentSelection, DeviceKind kind,
                      const std::vector<std::string>& exclusions = {});
+
+// The microphone a recording starts with becomes the default of every record page and of
+// the settings page, so that the next lesson starts with it too.
+void RememberMicrophoneChoice(const QComboBox* combo);

@@ -331,6 +331,31 @@ TEST_F(RecordFlow, AreaIsConfirmedByEnterOrADoubleClickAndCancelledByEsc) {
     });
 }
 
+// A first lesson is not silent: the page opens on the system's default microphone; the one
+// a recording starts with is the next page's and the settings page's default.
+TEST_F(RecordFlow, TheDefaultMicrophoneIsPreselectedAndTheLastOneRemembered) {
+    const std::string folder = TestDir() + "/remembered";
+    auto microphone = [](ScreenRecordController* page) {
+        return OnUi([&] { return page->window()->FindControl<QComboBox>("audioCombo")->currentText().toStdString(); });
+    };
+    RunScript([&] {
+        ScreenRecordController* page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(microphone(page), SineMicrophone()) << "the test desktop's default source";
+        FillPage(page, folder, "none", "");  // the first row: no microphone
+        ClickControl(page->window(), "startRecordBtn");
+        ASSERT_TRUE(WaitState(kRecordRecording));
+        BroadcastCenter::instance().Send(StopRecord);
+        ASSERT_TRUE(WaitState(kRecordIdle, 5000));
+
+        page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(microphone(page), "不使用麦克风") << "the choice of the last recording";
+        ClickControl(page->window(), "closeBtn");
+    });
+    EXPECT_EQ(DataStore::instance().paramSetting().DefaultAudioDevice, "不使用麦克风");
+}
+
 // The box that adds the computer's sound: shown where the sound output can be recorded (the
 // test desktop's speakers have a monitor), kept in the settings when clicked, checked again
 // when the page opens next.

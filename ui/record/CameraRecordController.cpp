@@ -14,6 +14,7 @@
 #include "media/MediaHelpers.h"
 #include "record/CameraRecording.h"
 #include "record/RecordChecks.h"
+#include "record/SoundChoice.h"
 #include "store/DataStore.h"
 #include "store/ParamSetting.h"
 #include "ui/CBaseWnd.h"
@@ -55,7 +56,7 @@ void CameraRecordController::Init() {
     savePathEdit_->setText(QString::fromStdString(settings.RecordDir));
     FillDeviceCombo(videoCombo_, settings.DefaultVideoDevice, DeviceKind::Video,
                     {kScreenDeviceName, kNoCameraText});
-    FillDeviceCombo(audioCombo_, settings.DefaultAudioDevice, DeviceKind::Audio,
+    FillDeviceCombo(audioCombo_, PreferredMicrophone(settings.DefaultAudioDevice), DeviceKind::Audio,
                     {kSoundOutputDeviceName, kNoMicrophoneText});
     SetUpSystemSoundBox(systemSoundCheck_);
     pauseBtn_->hide();
@@ -172,6 +173,7 @@ void CameraRecordController::Start() {
         Warn(QString::fromStdString(error));
         return;
     }
+    RememberMicrophoneChoice(audioCombo_);
     recording_ = true;
     startBtn_->hide();
     pauseBtn_->show();

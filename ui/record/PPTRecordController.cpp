@@ -47,5 +47,6 @@ void PPTRecordController::Start() {
     window()->Close(1);
     auto* recorder = new DSRecorder(outputPath, sound.first, "");
     recorder->secondAudioDeviceName = sound.second;
+    RememberMicrophone();
     BroadcastCenter::instance().Send(StartRecord, recorder);
 }

@@ -12,6 +12,7 @@
 #include "store/DataStore.h"
 #include "store/ParamSetting.h"
 #include "ui/DeviceCombo.h"
+#include "record/SoundChoice.h"
 #include "ui/FileDialogs.h"
 #include "ui/record/KeyHint.h"
 #include "ui/record/SystemSoundBox.h"
@@ -33,7 +34,7 @@ void RecordPageBase::Init() {
     const ParamSetting& settings = DataStore::instance().paramSetting();
     fileNameEdit_->setText(QString::fromStdString(MakeTimestampName(namePrefix_)));
     savePathEdit_->setText(QString::fromStdString(settings.RecordDir));
-    FillDeviceCombo(audioCombo_, settings.DefaultAudioDevice, DeviceKind::Audio);
+    FillDeviceCombo(audioCombo_, PreferredMicrophone(settings.DefaultAudioDevice), DeviceKind::Audio);
     AdaptKeyHints(window());
     SetUpSystemSoundBox(systemSoundCheck_);
 }
@@ -57,6 +58,8 @@ bool RecordPageBase::CheckOutput(std::string* outputPath) {
     Warn(problem);
     return false;
 }
+
+void RecordPageBase::RememberMicrophone() const { RememberMicrophoneChoice(audioCombo_); }
 
 SoundDevices RecordPageBase::ChosenSoundDevices() const {
     return ChooseSoundDevices(ToDeviceName(audioCombo_->currentText().toStdString()),

@@ -26,6 +26,8 @@ protected:
     // The sound devices to record: the chosen microphone, and the computer's sound when
     // the page's box asks for it.
     SoundDevices ChosenSoundDevices() const;
+    // A recording starts: its microphone becomes the default for the next one.
+    void RememberMicrophone() const;
     // A message box over the page, captioned with the program's title.
     void Warn(const std::string& text) const;
 

@@ -152,6 +152,7 @@ void ScreenRecordController::Start() {
         recorder->pipOffsetYPercent = pip_.offsetYPercent;
         recorder->pipWidthPercent = pip_.widthPercent;
     }
+    RememberMicrophone();
     BroadcastCenter::instance().Send(StartRecord, recorder);
 }
 
