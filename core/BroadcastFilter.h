@@ -27,5 +27,6 @@ enum BroadcastFilter {
     TailSlotChanged = 24,        // tail slot index 0-3
     HeadTailSettingChanged = 25, // none
     CaptionSettingChanged = 26,  // none
+    GenerationFinished = 27,     // std::string, the finished video's path, valid during delivery only; UI thread
     EngineFailed = 40,           // EngineFailure, valid during delivery only; sent on the UI thread
 };

@@ -56,6 +56,8 @@ void EditTaskList::recordCompletion(EditTask* task) {
         }
     }
     BroadcastCenter::instance().Send(EditHistoryChanged);
+    std::string finished = task->outputPath();
+    BroadcastCenter::instance().Send(GenerationFinished, &finished);
 }
 
 void EditTaskList::removeTask(EditTask*& task) {

@@ -9,8 +9,11 @@
 
 #include "core/BroadcastCenter.h"
 #include "core/UiDispatcher.h"
+#include "editor/EditTask.h"
+#include "editor/EditTaskList.h"
 #include "record/DSRecorder.h"
 #include "tests/support/TestEnv.h"
+#include "tests/ui/HistoryTestSupport.h"
 #include "tests/ui/UiTestApp.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/main/SavedNotice.h"
@@ -223,4 +226,17 @@ TEST_F(MainWindowTest, AStoppedRecordingIsHandedOverInANoticeThatBlocksNothing) 
     EXPECT_TRUE(boxes.texts.empty());
     notice->findChild<QAbstractButton*>("closeSavedBtn")->click();
     EXPECT_TRUE(WaitFor([&] { return window->savedNotice() == nullptr; }));
+}
+
+// A generation that ends while the teacher does something else is told by the desktop,
+// whatever window shows.
+TEST_F(MainWindowTest, AFinishedGenerationIsToldByTheDesktop) {
+    auto window = MakeMainWindow();
+    EditItem* project = AddProject(MakeClip("told.mp4", 1), 1000);
+    EditTask* task = EditTaskList::instance().createTask(*project, nullptr);
+    const std::string output = task->outputPath();
+    task->execute(1);
+    ASSERT_TRUE(WaitFor([&] { return !window->trayIcon().lastMessage().isEmpty(); }, 60000));
+    EXPECT_EQ(window->trayIcon().lastMessage(),
+              QStringLiteral("视频已生成\n") + QString::fromStdString(output.substr(output.rfind('/') + 1)));
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QLabel>
 #include <QMetaObject>
@@ -96,7 +97,7 @@ void CMainWnd::InitWindow() {
     receiver_ = std::make_unique<MainWndReceiver>(this);
     for (BroadcastFilter key : {StartRecord, RecordStarted, RecordResumed, PauseRecord, StopRecord,
                                 BroadcastFilter::ShowAreaFrame, BroadcastFilter::HideAreaFrame,
-                                EngineFailed, RecordingSaved})
+                                EngineFailed, RecordingSaved, GenerationFinished})
         BroadcastCenter::instance().Register(receiver_.get(), key);
     trayIcon_.onLeftClick = [this] { OnTrayLeftClick(); };
     trayIcon_.onRightClick = [this](const QPoint& cursor) { OnTrayRightClick(cursor); };
@@ -346,6 +347,12 @@ void CMainWnd::ShowEngineFailure(const EngineFailure& failure) {
     if (!failure.path.empty()) text += QStringLiteral("\n") + QString::fromStdString(failure.path);
     // Over the main window only while it shows; otherwise a box of its own on the screen.
     ShowMessage(isVisible() ? this : nullptr, text, QString::fromLatin1(kProductTitle));
+}
+
+// A generation ends minutes after it was started, often while the teacher does something
+// else: the desktop tells, whatever window shows.
+void CMainWnd::TellGenerationFinished(const QString& path) {
+    trayIcon_.ShowMessage(QStringLiteral("视频已生成"), QFileInfo(path).fileName());
 }
 
 void CMainWnd::ShowSavedNotice(const QString& path, const QString& note) {

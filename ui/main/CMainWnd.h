@@ -64,6 +64,8 @@ public:
 
     // A failure of work the user started, shown even while the window is hidden.
     void ShowEngineFailure(const EngineFailure& failure);
+    // A desktop message when a generation has finished.
+    void TellGenerationFinished(const QString& path);
     // Hands a finished recording over in a notice that blocks nothing.
     void ShowSavedNotice(const QString& path, const QString& note);
     SavedNotice* savedNotice() const { return savedNotice_; }

@@ -69,6 +69,9 @@ void MainWndReceiver::OnReceive(BroadcastFilter key, void* object) {
         window->ShowSavedNotice(QString::fromStdString(saved->path), QString::fromStdString(saved->note));
         break;
     }
+    case GenerationFinished:
+        if (object) window->TellGenerationFinished(QString::fromStdString(*static_cast<std::string*>(object)));
+        break;
     case EngineFailed: {
         auto* failure = static_cast<EngineFailure*>(object);
         if (!failure) break;

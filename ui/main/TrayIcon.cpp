@@ -67,3 +67,8 @@ void TrayIcon::Unblank() {
     icon_->setIcon(LoadIcon(iconId_));
     blanked_ = false;
 }
+
+void TrayIcon::ShowMessage(const QString& title, const QString& text) {
+    lastMessage_ = title + QStringLiteral("\n") + text;
+    if (icon_) icon_->showMessage(title, text, QSystemTrayIcon::Information, 8000);
+}

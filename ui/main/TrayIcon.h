@@ -26,6 +26,10 @@ public:
     void SetTip(const QString& tip);
     void Blank();
     void Unblank();
+    // A message from the icon: a desktop notification where the desktop shows them.
+    void ShowMessage(const QString& title, const QString& text);
+    // The last message shown, title and text on two lines.
+    const QString& lastMessage() const { return lastMessage_; }
 
     bool created() const { return created_; }
     bool blanked() const { return blanked_; }
@@ -44,4 +48,5 @@ private:
     bool created_ = false;
     bool blanked_ = false;
     int iconId_ = kIdleTrayIcon;
+    QString lastMessage_;
 };
