@@ -75,7 +75,7 @@ TEST(Mp4WriterFailure, AFolderThatCannotHoldTheFileSaysItCannotCreate) {
     {
         std::ofstream notAFolder(TestDir() + "/plain-file");
     }
-    for (const std::string folder : {TestDir() + "/missing", TestDir() + "/plain-file"}) {
+    for (const std::string& folder : {TestDir() + "/missing", TestDir() + "/plain-file"}) {
         Mp4Writer writer(folder + "/x.mp4", 0);
         writer.setVideo(kVideo);
         EXPECT_FALSE(writer.open()) << folder;
