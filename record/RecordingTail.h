@@ -27,8 +27,9 @@ public:
     // true when nothing is missing.
     bool waitForAll();
 
-    // Sound servers hand sound out in blocks of up to two seconds.
-    static constexpr std::chrono::milliseconds kWaitLimit{3000};
+    // Sound servers hand sound out in blocks of up to two seconds, later on a busy machine;
+    // a device that is gone is not waited for.
+    static constexpr std::chrono::milliseconds kWaitLimit{5000};
 
 private:
     bool completeLocked() const;
