@@ -385,10 +385,9 @@ void CameraRecording::WriteAudio(Device device, FramePtr frame) {
 
 // Recording thread.
 void CameraRecording::Finish() {
-    if (!file_->failed()) pictureGrid_->flush();
-    if (sound_ && !file_->failed())
-        sound_->finish(timeline_.durationUs(RecordingClockUs()),
-                       [this](AVFrame* piece) { file_->writeSound(piece); });
+    const int64_t endUs = timeline_.durationUs(RecordingClockUs());
+    if (!file_->failed()) pictureGrid_->finish(endUs);
+    if (sound_ && !file_->failed()) sound_->finish(endUs, [this](AVFrame* piece) { file_->writeSound(piece); });
     const std::string path = file_->finish();
     const bool finished = !path.empty() && !file_->failed();
     if (!path.empty()) ListRecording(path);

@@ -424,9 +424,9 @@ void DSRecorder::writeFailed(const char* text) {
 
 // Recorder thread.
 void DSRecorder::finish() {
-    if (!file->failed()) pictureGrid->flush();
-    if (sound && !file->failed())
-        sound->finish(timeline.durationUs(RecordingClockUs()), [this](AVFrame* piece) { file->writeSound(piece); });
+    const int64_t endUs = timeline.durationUs(RecordingClockUs());
+    if (!file->failed()) pictureGrid->finish(endUs);
+    if (sound && !file->failed()) sound->finish(endUs, [this](AVFrame* piece) { file->writeSound(piece); });
     const std::string listedPath = file->finish();
     if (listedPath.empty()) return;
     // Told in the notice that hands the file over, and only when it shows in the video.

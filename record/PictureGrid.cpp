@@ -37,3 +37,11 @@ bool PictureGrid::flush() {
     lastWritten_ = heldPeriod_;
     return write_(picture.get(), millisecondsOf(heldPeriod_));
 }
+
+bool PictureGrid::finish(int64_t endUs) {
+    if (!held_) return true;
+    const int64_t startMs = millisecondsOf(heldPeriod_);
+    const int64_t endMs = endUs / 1000;
+    if (endMs > startMs) held_->pkt_duration = endMs - startMs;
+    return flush();
+}

@@ -19,10 +19,12 @@ public:
 
     // Takes the picture captured at recording time atUs, and writes the one held before it.
     bool add(FramePtr picture, int64_t atUs);
-    // Writes the picture still held, at the end of the recording.
-    bool flush();
+    // Writes the picture still held, showing until endUs (the recording's end), so that the
+    // pictures end where the sound does rather than a period or two later.
+    bool finish(int64_t endUs);
 
 private:
+    bool flush();
     int64_t periodOf(int64_t us) const;
     int64_t millisecondsOf(int64_t period) const;
 

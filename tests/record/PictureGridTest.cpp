@@ -21,7 +21,7 @@ std::vector<std::pair<int, int64_t>> Place(const std::vector<double>& capturedMs
         picture->pts = static_cast<int64_t>(i);
         grid.add(std::move(picture), static_cast<int64_t>(capturedMs[i] * 1000));
     }
-    grid.flush();
+    grid.finish(0);
     return written;
 }
 
@@ -47,4 +47,19 @@ TEST(PictureGridTest, LatePicturesStepBackIntoTheirPeriodAndOnlyRealExcessIsDrop
         {"a pause between", {0, 33.3, 1000}, {{0, 0}, {1, 1}, {2, 30}}},
     };
     for (const Case& c : cases) EXPECT_EQ(Place(c.capturedMs), c.expected) << c.what;
+}
+
+// The last picture shows until the recording's end, where the sound ends too, however long
+// ago the one before it came.
+TEST(PictureGridTest, TheLastPictureLastsToTheEnd) {
+    int64_t lastMs = -1, lastDuration = -1;
+    PictureGrid grid({30, 1}, [&](AVFrame* picture, int64_t ms) {
+        lastMs = ms;
+        lastDuration = picture->pkt_duration;
+        return true;
+    });
+    for (int64_t capturedUs : {0, 33333, 200000}) grid.add(FramePtr(av_frame_alloc()), capturedUs);
+    grid.finish(250000);
+    EXPECT_EQ(lastMs, 200);
+    EXPECT_EQ(lastDuration, 50);
 }
