@@ -17,7 +17,6 @@ enum BroadcastFilter {
     HideAreaFrame = 14,          // none
     RecordHistoryChanged = 15,   // the new entry's ID carried in the pointer
     EditHistoryChanged = 16,     // none
-    RecordingSaved = 17,         // SavedRecording, valid during delivery only; sent on the UI thread
     TimelineEdited = 18,         // none
     TimelineMoved = 19,          // none
     InsertHead = 20,             // VideoInfo of the head clip
@@ -27,6 +26,8 @@ enum BroadcastFilter {
     TailSlotChanged = 24,        // tail slot index 0-3
     HeadTailSettingChanged = 25, // none
     CaptionSettingChanged = 26,  // none
-    GenerationFinished = 27,     // std::string, the finished video's path, valid during delivery only; UI thread
     EngineFailed = 40,           // EngineFailure, valid during delivery only; sent on the UI thread
+    // 17 and 27 are the editor's own (ui/editor/MediaEditorController.h).
+    RecordingSaved = 41,         // SavedRecording, valid during delivery only; sent on the UI thread
+    GenerationFinished = 42,     // std::string, the finished video's path, valid during delivery only; UI thread
 };

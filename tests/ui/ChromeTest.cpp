@@ -7,10 +7,13 @@
 
 namespace {
 
+// At a hand's pace: the window manager takes the move over once it has the program's request,
+// which a drag finished in the same instant would beat.
 void Drag(const QPoint& from, const QPoint& to) {
     auto at = [](const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); };
-    RunShell("xdotool mousemove " + at(from) + " mousedown 1 mousemove " + at((from + to) / 2) +
-             " mousemove " + at(to) + " mouseup 1");
+    std::string command = "xdotool mousemove " + at(from) + " mousedown 1 sleep 0.3";
+    for (int step = 1; step <= 8; ++step) command += " mousemove " + at(from + (to - from) * step / 8) + " sleep 0.05";
+    RunShell(command + " sleep 0.2 mouseup 1");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWidget>
@@ -17,6 +18,11 @@ bool IsInteractive(QObject* object) {
            qobject_cast<QComboBox*>(object) || qobject_cast<QAbstractSlider*>(object) ||
            qobject_cast<QAbstractSpinBox*>(object) || qobject_cast<QAbstractScrollArea*>(object);
 }
+
+// On X11 the window follows the pointer itself: a window manager's move or resize, asked for
+// while the button is already down, is taken up by some and not by others (openbox). Where
+// the program cannot place its windows (Wayland), the compositor does it.
+bool IsX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 Qt::CursorShape CursorFor(Qt::Edges edges) {
     if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
@@ -97,16 +103,18 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         if (mouse->button() != Qt::LeftButton) return false;
         if (edges) {
-            if (QWindow* handle = window_->windowHandle(); handle && handle->startSystemResize(edges))
-                return true;
+            if (!IsX11()) {
+                if (QWindow* handle = window_->windowHandle(); handle && handle->startSystemResize(edges)) return true;
+            }
             resizing_ = edges;
             resizeStart_ = global;
             resizeFrom_ = window_->geometry();
             return true;
         }
         if (!onCaption) return false;
-        if (QWindow* handle = window_->windowHandle(); handle && handle->startSystemMove())
-            return true;
+        if (!IsX11()) {
+            if (QWindow* handle = window_->windowHandle(); handle && handle->startSystemMove()) return true;
+        }
         dragging_ = true;
         dragOffset_ = global - window_->frameGeometry().topLeft();
         return true;

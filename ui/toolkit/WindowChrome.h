@@ -1,8 +1,8 @@
 #pragma once
 // Moving and resizing a frameless window the way a framed one is: dragging its caption band
 // moves it, dragging within its border resizes it, a double click on the caption maximises
-// or restores it. Both go through the window system where it offers them (so the desktop's
-// snapping works) and fall back to moving by hand where it does not.
+// or restores it. On Wayland both go through the compositor; on X11 the window follows the
+// pointer itself, which every window manager lets it do.
 #include <QObject>
 #include <QPoint>
 #include <QRect>
