@@ -185,7 +185,7 @@ TEST_F(EditorTimelineTest, VerticalScrollingIsReportedToTheLaneList) {
 
 TEST_F(EditorTimelineTest, TooltipNamesFileAndTimes) {
     EXPECT_EQ(CMediaEditControlUI::TooltipText(Fragment(0, 1)),
-              "文件：/m/a.mp4\n泳道时间：0:00:03;00\n文件时间：0:00:05;00\n时长：0:00:02;00");
+              "文件：/m/a.mp4\n泳道时间：0:00:03.000\n文件时间：0:00:05.000\n时长：0:00:02.000");
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(EditorWindowTest, OpensWithOneRowPerLaneAndNothingToUndoOrRedo) {
     EXPECT_EQ(window->editor()->laneList().rowCount(), 3);
     EXPECT_TRUE(Enabled(window, "revokeBtn")) << "undo can return to the empty timeline";
     EXPECT_FALSE(Enabled(window, "recoverBtn"));
-    EXPECT_EQ(window->FindControl<QLabel>("timeLabel")->text(), "0:00:00;00/0:00:04;00");
+    EXPECT_EQ(window->FindControl<QLabel>("timeLabel")->text(), "0:00:00.000 / 0:00:04.000");
     auto* name = window->editor()->laneList().row(1)->findChild<QLineEdit*>("laneNameEdit");
     EXPECT_EQ(name->text(), "lane1");
     // A second open raises the same window.

@@ -5,11 +5,14 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "core/BroadcastCenter.h"
 #include "media/MediaHelpers.h"
+#include "ui/editor/EditorClock.h"
 #include "ui/editor/ScrollListener.h"
 #include "ui/toolkit/ImageDescription.h"
 
@@ -19,10 +22,24 @@ constexpr int kCutMarkWidth = 14;
 constexpr int kMarkHeight = 15;
 constexpr int kPlayWidth = 13;
 constexpr int kBarOverhangPx = 100;  // bars are clipped this far outside the view
-constexpr int kClockBoxWidth = 60;
+constexpr int kLabelGapPx = 14;      // between two ruler labels
+constexpr int kRulerFontPx = 10;
+constexpr double kWheelZoomStep = 1.25;  // per wheel notch
 
-QString Clock(int64_t ms) {
-    return QString::fromStdString(FormatClock(static_cast<int>(std::clamp<int64_t>(ms, INT_MIN, INT_MAX))));
+QString Clock(int64_t ms) { return EditorClock(ms); }
+
+// Round steps a reader counts in: seconds 1, 2, 5, 10, 15, 30; minutes likewise; hours.
+constexpr CMediaEditControlUI::RulerStep kRulerSteps[] = {
+    {10, 5},      {20, 4},      {50, 5},      {100, 5},     {200, 4},      {500, 5},
+    {1000, 5},    {2000, 4},    {5000, 5},    {10000, 5},   {15000, 3},    {30000, 6},
+    {60000, 6},   {120000, 4},  {300000, 5},  {600000, 5},  {900000, 3},   {1800000, 6},
+    {3600000, 6}, {7200000, 4}, {18000000, 5}, {36000000, 5}, {86400000, 6},
+};
+
+QFont RulerFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(kRulerFontPx);
+    return font;
 }
 
 void PaintImage(QPainter& painter, const QString& description, const QRect& area) {
@@ -79,6 +96,12 @@ QString CMediaEditControlUI::TooltipText(const EditFragment& fragment) {
              Clock(fragment.Duration));
 }
 
+CMediaEditControlUI::RulerStep CMediaEditControlUI::RulerStepFor(double msPerPx, int labelPx) {
+    for (const RulerStep& step : kRulerSteps)
+        if (static_cast<double>(step.majorMs) / msPerPx >= labelPx) return step;
+    return kRulerSteps[std::size(kRulerSteps) - 1];
+}
+
 CMediaEditControlUI::CMediaEditControlUI(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -99,7 +122,59 @@ void CMediaEditControlUI::setModel(EditInfo* model) {
 void CMediaEditControlUI::setScale(int pxPerUnit, int msPerUnit) {
     pxPerUnit_ = std::max(1, pxPerUnit);
     msPerUnit_ = std::max(1, msPerUnit);
+    fitted_ = fitPending_ = false;
     if (!size().isEmpty()) relayout();
+}
+
+void CMediaEditControlUI::setMsPerPx(double msPerPx, int anchorX) {
+    const int64_t anchorTime = toMs(horizontalScrollBar()->value() + int64_t{anchorX});
+    pxPerUnit_ = 1000;
+    msPerUnit_ = static_cast<int>(std::clamp(std::llround(msPerPx * 1000), 1LL, static_cast<long long>(INT_MAX)));
+    fitted_ = fitPending_ = false;
+    relayout();
+    horizontalScrollBar()->setValue(static_cast<int>(std::clamp<int64_t>(toPx(anchorTime) - anchorX, 0, INT_MAX)));
+    emit zoomChanged();
+}
+
+void CMediaEditControlUI::zoomBy(double factor, int anchorX) {
+    const int width = std::max(1, viewport()->width() - kEndMarginPx);
+    // Zooming out never goes past the whole project in sight.
+    const double widest = std::max(kMaxMsPerPx, static_cast<double>(projectEnd()) / width);
+    setMsPerPx(std::clamp(msPerPx() * factor, kMinMsPerPx, widest), anchorX);
+}
+
+void CMediaEditControlUI::zoomToFit() {
+    fitted_ = true;
+    fitPending_ = viewport()->width() <= kEndMarginPx;
+    if (!fitPending_) applyFit();
+}
+
+void CMediaEditControlUI::applyFit() {
+    const int width = viewport()->width() - kEndMarginPx;
+    if (width <= 0) return;
+    const double msPerPx = std::max(kMinMsPerPx, static_cast<double>(std::max(projectEnd(), 1000)) / width);
+    // Rounded up, so that the end stays inside the view.
+    pxPerUnit_ = 1000;
+    msPerUnit_ = static_cast<int>(std::min<double>(INT_MAX, std::ceil(msPerPx * 1000)));
+    relayout();
+    horizontalScrollBar()->setValue(0);
+    emit zoomChanged();
+}
+
+int CMediaEditControlUI::projectEnd() const {
+    return model_ ? static_cast<int>(std::min<int64_t>(model_->duration(), INT_MAX)) : 0;
+}
+
+int CMediaEditControlUI::cursorX() const {
+    return static_cast<int>(toPx(cursor_)) - horizontalScrollBar()->value();
+}
+
+void CMediaEditControlUI::revealCursor() {
+    const int x = cursorX();
+    const int width = viewport()->width();
+    if (x >= 0 && x < width) return;
+    relayout();
+    horizontalScrollBar()->setValue(std::max(0, static_cast<int>(toPx(cursor_)) - width / 2));
 }
 
 int64_t CMediaEditControlUI::toPx(int64_t timeMs) const { return timeMs * pxPerUnit_ / msPerUnit_; }
@@ -120,6 +195,11 @@ void CMediaEditControlUI::relayout() {
 
 void CMediaEditControlUI::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    if (fitted_ && viewport()->width() > kEndMarginPx) {
+        fitPending_ = false;
+        applyFit();
+        return;
+    }
     relayout();
 }
 
@@ -145,6 +225,15 @@ void CMediaEditControlUI::cutMarked() {
     const bool cursorOnMark = cursor_ == markStart_ || cursor_ == markEnd_;
     markEnd_ = markStart_;
     if (cursorOnMark) cursor_ = markStart_;
+    selected_ = nullptr;
+    relayout();
+}
+
+void CMediaEditControlUI::closeRange(int a, int b) {
+    const int64_t length = int64_t{b} - a;
+    if (cursor_ >= b) cursor_ = static_cast<int>(cursor_ - length);
+    else if (cursor_ > a) cursor_ = a;
+    markStart_ = markEnd_ = cursor_;
     selected_ = nullptr;
     relayout();
 }
@@ -236,21 +325,40 @@ void CMediaEditControlUI::paintRuler(QPainter& painter) {
     const int hpos = horizontalScrollBar()->value();
     const int width = viewport()->width();
     painter.setPen(scaleColor_);
-    QFont small = font();
-    small.setPixelSize(10);
-    painter.setFont(small);
-    const int64_t first = std::max<int64_t>(0, hpos / pxPerUnit_ - 10);
-    for (int64_t tick = first;; ++tick) {
-        const int64_t x = tick * pxPerUnit_ - hpos;
+    painter.setFont(RulerFont(font()));
+    const QFontMetrics metrics = painter.fontMetrics();
+    // Labels with milliseconds are wider: pick the step with the label it would carry.
+    RulerStep step = RulerStepFor(msPerPx(), metrics.horizontalAdvance(QStringLiteral("0:00:00")) + kLabelGapPx);
+    if (step.majorMs % 1000 != 0)
+        step = RulerStepFor(msPerPx(), metrics.horizontalAdvance(QStringLiteral("0:00:00.000")) + kLabelGapPx);
+    const int64_t minor = step.majorMs / step.minorCount;
+    const QRect playLabel = playLabelRect();
+    rulerLabels_.clear();
+    const int64_t firstTime = std::max<int64_t>(0, toMs(std::max(0, hpos)) / step.majorMs * step.majorMs);
+    for (int64_t t = firstTime;; t += minor) {
+        const int64_t x = toPx(t) - hpos;
         if (x > width) break;
-        const int length = tick % 10 == 0 ? 12 : tick % 5 == 0 ? 9 : 3;
-        painter.drawLine(QPointF(x, 0), QPointF(x, length));
-        if (tick % 10 == 0)
-            painter.drawText(QRect(static_cast<int>(x), length + 2, kClockBoxWidth, 16), Qt::AlignLeft | Qt::AlignTop,
-                             Clock(tick * msPerUnit_));
+        const bool major = t % step.majorMs == 0;
+        const bool half = !major && step.minorCount % 2 == 0 && t % (step.majorMs / 2) == 0;
+        const int length = major ? 12 : half ? 9 : 3;
+        painter.drawLine(QPointF(static_cast<double>(x), 0), QPointF(static_cast<double>(x), length));
+        if (!major) continue;
+        const QString label = RulerLabel(t, step.majorMs);
+        const QRect box(static_cast<int>(x) + 2, 14, metrics.horizontalAdvance(label) + 2, 16);
+        if (box.intersects(playLabel) || box.right() > width) continue;  // the play head's time has the place
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+        rulerLabels_.push_back(box);
     }
     painter.setPen(separatorColor_);
     painter.drawLine(0, kRulerHeight - 1, width, kRulerHeight - 1);
+}
+
+QRect CMediaEditControlUI::playLabelRect() const {
+    const int x = cursorX();
+    const int textWidth = QFontMetrics(RulerFont(font())).horizontalAdvance(Clock(cursor_)) + 8;
+    // Near the right edge the time is written on the left of the line.
+    const int left = x + textWidth > viewport()->width() ? x - textWidth : x;
+    return QRect(left, kMarkHeight, textWidth, 15);
 }
 
 void CMediaEditControlUI::paintLanes(QPainter& painter) {
@@ -304,11 +412,12 @@ void CMediaEditControlUI::paintMarks(QPainter& painter) {
 void CMediaEditControlUI::paintPlayHead(QPainter& painter) {
     const QRect handle = playRect();
     PaintImage(painter, playImage_, handle);
-    const int x = static_cast<int>(toPx(cursor_)) - horizontalScrollBar()->value();
-    const QRect box(x, kMarkHeight, kClockBoxWidth, 15);
+    const int x = cursorX();
+    const QRect box = playLabelRect();
     painter.fillRect(box, bkColor_);
     painter.setPen(scaleColor_);
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, Clock(cursor_));
+    painter.setFont(RulerFont(font()));
+    painter.drawText(box.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Clock(cursor_));
     painter.setPen(playLineColor_);
     const QRect lanes = lanesRect();
     painter.drawLine(x, lanes.top(), x, lanes.bottom());
@@ -324,6 +433,8 @@ void CMediaEditControlUI::mousePressEvent(QMouseEvent* event) {
         selected_ = hit.fragment;
         dragMode_ = hit.startZone ? kResizeStart : hit.endZone ? kResizeEnd : kMove;
         dragStartValue_ = dragMode_ == kResizeEnd ? selected_->Duration : selected_->LaneTime;
+        dragStartDuration_ = selected_->Duration;
+        rippleDrag_ = dragMode_ == kResizeStart && (event->modifiers() & Qt::ShiftModifier);
         viewport()->update();
         return;
     }
@@ -338,8 +449,12 @@ void CMediaEditControlUI::mousePressEvent(QMouseEvent* event) {
         dragMode_ = kCutRight;
         dragStartValue_ = markEnd_;
     } else {
-        setCursor(static_cast<int>(toMs(horizontalScrollBar()->value() + point.x())));
+        // A press along the ruler puts the play head there and lets it follow the pointer.
+        const int64_t t = toMs(horizontalScrollBar()->value() + int64_t{point.x()});
+        setCursor(static_cast<int>(std::clamp<int64_t>(t, 0, std::max(projectEnd(), 0))));
         relayout();
+        dragMode_ = kPlayHead;
+        dragStartValue_ = cursor_;
     }
     BroadcastCenter::instance().Send(TimelineMoved);
 }
@@ -363,7 +478,16 @@ void CMediaEditControlUI::dragTo(const QPoint& point) {
     m = std::clamp<int64_t>(m, INT_MIN / 2, INT_MAX / 2);
     const int value = dragMode_ <= kCutRight ? static_cast<int>(std::max<int64_t>(0, m)) : static_cast<int>(m);
     switch (dragMode_) {
-    case kPlayHead: setCursor(value); break;
+    case kPlayHead: {
+        // The play head stops at the project's end.
+        const int end = projectEnd();
+        const int t = end > 0 ? std::min(value, end) : value;
+        if (t != cursor_) {
+            setCursor(t);
+            emit cursorScrubbed(t);
+        }
+        break;
+    }
     case kCutLeft:
         if (cursor_ == markStart_) cursor_ = std::min(value, markEnd_);
         markStart_ = std::min(value, markEnd_);
@@ -395,6 +519,13 @@ void CMediaEditControlUI::moveSelected(int m) {
 void CMediaEditControlUI::resizeSelectedStart(int m) {
     auto [lane, index] = locateSelected();
     if (lane < 0) return;
+    if (rippleDrag_) {
+        // The start stays; the trimmed time closes up behind the fragment.
+        const int64_t duration = int64_t{dragStartDuration_} - (int64_t{m} - dragStartValue_);
+        model_->Lanes[lane]->rippleResizeStart(static_cast<size_t>(index),
+                                               static_cast<int>(std::clamp<int64_t>(duration, 0, INT_MAX)));
+        return;
+    }
     const auto& fragments = model_->Lanes[lane]->Fragments;
     const int64_t low = index > 0 ? fragments[index - 1]->end() : 0;
     const int64_t end = selected_->end();
@@ -430,6 +561,7 @@ void CMediaEditControlUI::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const DragMode ended = dragMode_;
     dragMode_ = kNone;
+    rippleDrag_ = false;
     if (ended >= kMove) {
         relayout();
         BroadcastCenter::instance().Send(TimelineEdited);
@@ -437,6 +569,23 @@ void CMediaEditControlUI::mouseReleaseEvent(QMouseEvent* event) {
         relayout();
         BroadcastCenter::instance().Send(TimelineMoved);
     }
+}
+
+void CMediaEditControlUI::wheelEvent(QWheelEvent* event) {
+    const QPoint angle = event->angleDelta();
+    const int delta = angle.y() != 0 ? angle.y() : angle.x();  // some systems turn Shift+wheel sideways
+    if (delta == 0) return;
+    const double notches = delta / 120.0;
+    if (event->modifiers() & Qt::ControlModifier) {
+        zoomBy(std::pow(kWheelZoomStep, -notches), static_cast<int>(event->position().x()));
+    } else if (event->modifiers() & Qt::ShiftModifier) {
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() - static_cast<int>(notches * viewport()->width() / 8));
+    } else {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() - static_cast<int>(notches * kLaneHeight));
+    }
+    event->accept();
 }
 
 void CMediaEditControlUI::leaveEvent(QEvent* event) {

@@ -2,12 +2,16 @@
 // The multi-lane timeline: a ruler with the play head and two cut marks on top, one row per
 // lane below, every fragment a rounded bar at its lane time. Drags on the ruler move the play
 // head and the marks; drags on a fragment move it or resize it at either edge (never over
-// its neighbours). The control edits the live timeline in place and reports finished
-// gestures by broadcast: TimelineMoved for the play head and marks, TimelineEdited for
-// fragments. UI thread only.
+// its neighbours; with Shift held, trimming the start pulls the rest of the lane along). The
+// control edits the live timeline in place and reports finished gestures by broadcast:
+// TimelineMoved for the play head and marks, TimelineEdited for fragments; while the play
+// head is dragged it reports each position (cursorScrubbed) so the preview can follow.
+// The wheel scrolls the lanes, Shift+wheel the time, Ctrl+wheel zooms around the pointer.
+// UI thread only.
 #include <QAbstractScrollArea>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "store/EditInfo.h"
 
@@ -27,6 +31,9 @@ public:
     static constexpr int kLaneHeight = 40;
     static constexpr int kEdgeZonePx = 6;
     static constexpr int kCornerMinWidthPx = 12;  // narrower bars are drawn without corners
+    static constexpr int kEndMarginPx = 100;      // room after the project's end
+    static constexpr double kMinMsPerPx = 1.0;    // the closest zoom
+    static constexpr double kMaxMsPerPx = 7000;   // the farthest zoom, unless fitting needs more
 
     // What a drag does.
     enum DragMode {
@@ -48,23 +55,51 @@ public:
     // The image of a fragment bar of that width.
     static QString FragmentImage(bool selected, int widthPx);
 
+    // A ruler step: a labelled tick every majorMs, minorCount ticks per step.
+    struct RulerStep {
+        int64_t majorMs;
+        int minorCount;
+    };
+    // The smallest round step whose labels stand labelPx apart or more at that scale.
+    static RulerStep RulerStepFor(double msPerPx, int labelPx);
+
     explicit CMediaEditControlUI(QWidget* parent = nullptr);
     ~CMediaEditControlUI() override;
 
     void setModel(EditInfo* model);
     void setScale(int pxPerUnit, int msPerUnit);
+    double msPerPx() const { return static_cast<double>(msPerUnit_) / pxPerUnit_; }
+    // Sets the scale, keeping the time under anchorX (viewport pixels) where it is.
+    void setMsPerPx(double msPerPx, int anchorX);
+    // factor > 1 zooms out.
+    void zoomBy(double factor, int anchorX);
+    // The whole project fills the width; again at every resize until the user zooms. Waits
+    // for the control's first real size.
+    void zoomToFit();
+    bool isFitted() const { return fitted_; }
+    // The play head's x in the viewport (may lie outside it).
+    int cursorX() const;
+    // Scrolls so that the play head is in sight.
+    void revealCursor();
     void setScrollListener(ScrollListener* listener) { listener_ = listener; }
     // Recomputes the content size and the scroll bars after the model changed.
     void relayout();
 
     // Moves the play head; with no range marked the marks move along.
     void setCursor(int timeMs);
+    // Whether a range is marked (the marks stand apart).
+    bool hasMarkedRange() const { return markEnd_ > markStart_; }
+    // The lane of the selected fragment, or -1.
+    int selectedLane() const { return locateSelected().first; }
     int cursor() const { return cursor_; }
     int markStart() const { return markStart_; }
     int markEnd() const { return markEnd_; }
     // Cuts the marked range out of every lane; with no range, cuts the fragments under the
     // play head in two.
     void cutMarked();
+    // After [a, b) was taken out and closed up: the play head and marks move with the
+    // material (inside the range: to a), the range is unmarked, the selection dropped.
+    void closeRange(int a, int b);
     // Cuts every lane's fragment under the play head in two.
     void splitAtCursor();
     EditFragment* selected() const { return selected_; }
@@ -81,8 +116,18 @@ public:
     QRect playRect() const;
     QRect cutLeftRect() const;
     QRect cutRightRect() const;
+    // Where the play head's time is written.
+    QRect playLabelRect() const;
+    // The ruler labels painted last, in viewport coordinates (tests check their spacing).
+    const std::vector<QRect>& rulerLabelRects() const { return rulerLabels_; }
     // The tooltip text of a fragment.
     static QString TooltipText(const EditFragment& fragment);
+
+signals:
+    // The scale changed by the wheel, a key or fitting (the controller moves its slider).
+    void zoomChanged();
+    // The play head follows the pointer (a drag of it or along the ruler).
+    void cursorScrubbed(int timeMs);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +136,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -116,6 +162,8 @@ private:
     // The selected fragment's lane and index, or -1.
     std::pair<int, int> locateSelected() const;
     void dropSelectionIfGone();
+    void applyFit();
+    int projectEnd() const;
 
     QString scaleColorText() const { return scaleColor_.name(QColor::HexArgb); }
     QString playLineColorText() const { return playLineColor_.name(QColor::HexArgb); }
@@ -148,4 +196,9 @@ private:
     int dragStartValue_ = 0;
     bool marksTogether_ = false;  // no range was marked when the drag started
     int lastVScroll_ = 0;
+    int dragStartDuration_ = 0;   // the selected fragment's Duration when its drag began
+    bool rippleDrag_ = false;     // Shift was held when a start-edge drag began
+    bool fitted_ = false;         // the scale follows the width (zoomToFit), until the user zooms
+    bool fitPending_ = false;     // zoomToFit waits for a real size
+    std::vector<QRect> rulerLabels_;
 };

@@ -42,7 +42,8 @@ void CaptionResourceController::Init() {
     topBottom_ = TakeControl<QLineEdit>(QStringLiteral("capTopBottomPaddingEdit"));
     widthSlider_ = TakeControl<QSlider>(QStringLiteral("capWidthSlider"));
     widthLabel_ = FindControl<QLabel>(QStringLiteral("captionWidthRatioLabel"));
-    for (const char* name : {"capSubtractPipWidthBtn", "capAddPipWidthBtn", "insertCaptionBtn", "captionSaveBtn"})
+    for (const char* name :
+         {"capSubtractPipWidthBtn", "capAddPipWidthBtn", "insertCaptionBtn", "captionSaveBtn", "removeCaptionBtn"})
         TakeControl(QString::fromLatin1(name));
     if (widthSlider_) widthSlider_->setRange(CaptionSlots::kMinWidthRatio, CaptionSlots::kMaxWidthRatio);
     refreshSlots();
@@ -82,6 +83,11 @@ void CaptionResourceController::setWidthRatio(int percent) {
         widthSlider_->setValue(ratio);
     }
     if (widthLabel_) widthLabel_->setText(QStringLiteral("（%1%）：").arg(ratio));
+    reportEdited();
+}
+
+void CaptionResourceController::reportEdited() {
+    if (!showing_ && onEdited_) onEdited_(slots_.edited());
 }
 
 bool CaptionResourceController::OnClick(TNotifyUI& msg) {
@@ -99,6 +105,8 @@ bool CaptionResourceController::OnClick(TNotifyUI& msg) {
         slots_.saveTo(DataStore::instance().captionSetting());
         ShowMessage(window(), QStringLiteral("保存成功"), Caption());
         BroadcastCenter::instance().Send(CaptionSettingChanged);
+    } else if (name == QLatin1String("removeCaptionBtn")) {
+        BroadcastCenter::instance().Send(SetCaption, nullptr);
     } else if (name == QLatin1String("insertCaptionBtn")) {
         if (slots_.selected() >= 0) {
             CaptionItem item = slots_.item(slots_.selected());
@@ -114,7 +122,10 @@ bool CaptionResourceController::OnClick(TNotifyUI& msg) {
 bool CaptionResourceController::OnSelectChanged(TNotifyUI& msg) {
     if (showing_ || msg.wParam == 0) return false;
     const int corner = IndexIn(corners_, 4, msg.pSender);
-    if (corner >= 0) slots_.setPosition(corner);
+    if (corner >= 0) {
+        slots_.setPosition(corner);
+        reportEdited();
+    }
     const int option = IndexIn(slotOptions_, CaptionSetting::kSlotCount, msg.pSender);
     if (option >= 0) refreshSlots();  // the marks follow the slots, not the other way round
     return false;
@@ -129,5 +140,6 @@ bool CaptionResourceController::OnTextChanged(TNotifyUI& msg) {
     if (showing_) return false;
     if (msg.pSender == leftRight_) slots_.setLeftRightPadding(leftRight_->text());
     if (msg.pSender == topBottom_) slots_.setTopBottomPadding(topBottom_->text());
+    if (msg.pSender == leftRight_ || msg.pSender == topBottom_) reportEdited();
     return false;
 }

@@ -61,6 +61,7 @@ void LaneList::rebuild(const EditInfo& timeline) {
         QWidget* row = LoadSkin(QStringLiteral("pool_list_item.xml"), listView_);
         if (!row) break;
         const int index = static_cast<int>(rows_.size());
+        row->setProperty(kLaneIndexProperty, index);
         for (const char* name : {"seeOption", "hearOption", "laneNameEdit", "lanePlayBtn"})
             if (QWidget* control = row->findChild<QWidget*>(QString::fromLatin1(name)))
                 control->setProperty(kLaneIndexProperty, index);

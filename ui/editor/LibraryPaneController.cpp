@@ -174,8 +174,7 @@ void LibraryPaneController::OnMenuClick(const QString& item) {
             ShowMessage(window(), QStringLiteral("文件丢失，无法添加至时间轴"), Caption());
             return;
         }
-        editor_.addMediaLane(entry->Video);
-        editor_.showStillFrame();
+        editor_.addToTimeline(entry->Video);
     } else if (item == QLatin1String("delete")) {
         if (ShowMessage(window(), QString::fromUtf8(kind_.deleteQuestion), Caption(), MessageButtons::YesNo) !=
             kMessageYes)

@@ -1,13 +1,19 @@
 #include "ui/editor/MediaEditorController.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QSignalBlocker>
 #include <QStackedWidget>
+#include <cmath>
 
 #include "core/BroadcastCenter.h"
+#include "media/FFmpegReader.h"
 #include "media/MediaHelpers.h"
 #include "store/EditItem.h"
 #include "ui/editor/CGenerateEditFileWnd.h"
@@ -15,8 +21,10 @@
 #include "ui/editor/CSDLPlayerViewUI.h"
 #include "ui/editor/CaptionResourceController.h"
 #include "ui/editor/CaptionSlots.h"
+#include "ui/editor/EditorClock.h"
 #include "ui/editor/HeadTailResourceController.h"
 #include "ui/editor/LibraryPaneController.h"
+#include "ui/toolkit/MenuWnd.h"
 #include "ui/toolkit/MessageBox.h"
 
 namespace {
@@ -24,8 +32,19 @@ namespace {
 constexpr int kPictureLaneMs = 20000;  // a picture put on the timeline shows this long
 constexpr int kStepMs = 1000;          // back and forward buttons
 constexpr int kDefaultZoom = 60;
+constexpr int kDefaultPictureMs = 40;  // when a file does not say its picture rate
+constexpr int kWaitSignMs = 150;       // a still picture later than this shows the waiting sign
+constexpr int kLogoCommitMs = 600;
+constexpr double kKeyZoomStep = 1.5;
 
-QString Clock(int64_t ms) { return QString::fromStdString(FormatClock(static_cast<int>(ms))); }
+QString Clock(int64_t ms) { return EditorClock(ms); }
+
+// Whether [start, end) of the lane holds no fragment.
+bool IsFree(const MediaLane& lane, int64_t start, int64_t end) {
+    for (const auto& fragment : lane.Fragments)
+        if (fragment->LaneTime < end && fragment->end() > start) return false;
+    return true;
+}
 
 std::string LaneNameOf(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
@@ -44,6 +63,7 @@ MediaEditorController::MediaEditorController(CBaseWnd* window, EditItem* project
     : BaseController(window), project_(project), openedOnMediaFile_(openedOnMediaFile) {}
 
 MediaEditorController::~MediaEditorController() {
+    keys_.reset();
     BroadcastCenter::instance().Unregister(this);
     preview_.reset();  // stops playback, still frames and the sound output's pulls first
 }
@@ -51,7 +71,7 @@ MediaEditorController::~MediaEditorController() {
 void MediaEditorController::Init() {
     for (const char* name : {"closeBtn", "zoomInBtn", "zoomOutBtn", "deleteFragmentBtn", "cutBtn", "dpartitioningBtn",
                              "backBtn", "forwardBtn", "generateBtn", "mediaOption", "picOption", "captionOption",
-                             "headTailOption"})
+                             "headTailOption", "rippleDeleteBtn", "zoomFitBtn"})
         TakeControl(QString::fromLatin1(name));
     playBtn_ = TakeControl<QAbstractButton>(QStringLiteral("playBtn"));
     pauseBtn_ = TakeControl<QAbstractButton>(QStringLiteral("pauseBtn"));
@@ -62,6 +82,27 @@ void MediaEditorController::Init() {
     tabs_ = FindControl<QStackedWidget>(QStringLiteral("tab_switch"));
     timeline_ = FindControl<CMediaEditControlUI>(QStringLiteral("editLayout"));
     player_ = FindControl<CSDLPlayerViewUI>(QStringLiteral("videoPlayer"));
+    rippleAllLanes_ = FindControl<QCheckBox>(QStringLiteral("rippleAllLanesOption"));
+    waitLabel_ = FindControl(QStringLiteral("waitLabel"));
+    if (waitLabel_) waitLabel_->hide();
+    waitTimer_.setSingleShot(true);
+    waitTimer_.setInterval(kWaitSignMs);
+    QObject::connect(&waitTimer_, &QTimer::timeout, &uiContext_, [this] {
+        if (!preview_ || !preview_->stillPending()) return;
+        if (waitLabel_) waitLabel_->show();
+        if (timeline_) timeline_->viewport()->setCursor(Qt::BusyCursor);
+        waitPoll_.start();
+    });
+    waitPoll_.setInterval(20);
+    QObject::connect(&waitPoll_, &QTimer::timeout, &uiContext_, [this] {
+        if (preview_ && preview_->stillPending()) return;
+        waitPoll_.stop();
+        if (waitLabel_) waitLabel_->hide();
+        if (timeline_) timeline_->viewport()->unsetCursor();
+    });
+    logoCommit_.setSingleShot(true);
+    logoCommit_.setInterval(kLogoCommitMs);
+    QObject::connect(&logoCommit_, &QTimer::timeout, &uiContext_, [this] { commit(); });
 
     for (BroadcastFilter key : {kShowStillFrame, TimelineEdited, TimelineMoved, InsertHead, InsertTail, SetCaption,
                                 kShowPreviewFrame})
@@ -72,11 +113,19 @@ void MediaEditorController::Init() {
     if (timeline_) {
         timeline_->setModel(&project_->Info);
         timeline_->setScrollListener(this);
+        QObject::connect(timeline_, &CMediaEditControlUI::zoomChanged, &uiContext_, [this] { syncZoomSlider(); });
+        QObject::connect(timeline_, &CMediaEditControlUI::cursorScrubbed, &uiContext_,
+                         [this](int timeMs) { scrub(timeMs); });
     }
     lanes_ = std::make_unique<LaneList>(FindControl(QStringLiteral("listView")), [this](QWidget* row) {
         window()->AttachControls(row);
         for (const char* name : {"seeOption", "hearOption", "laneNameEdit", "lanePlayBtn"})
-            if (QWidget* control = row->findChild<QWidget*>(QString::fromLatin1(name))) Tag(control);
+            if (QWidget* control = row->findChild<QWidget*>(QString::fromLatin1(name))) {
+                Tag(control);
+                control->setContextMenuPolicy(Qt::CustomContextMenu);  // the lane's menu, not the edit's own
+            }
+        row->setContextMenuPolicy(Qt::CustomContextMenu);
+        Tag(row);
     });
     lanes_->rebuild(project_->Info);
     if (player_) player_->setLogo(project_->Info.Caption ? &*project_->Info.Caption : nullptr);
@@ -84,6 +133,7 @@ void MediaEditorController::Init() {
     mediaPane_ = std::make_unique<MediaResourceController>(window(), *this);
     picturePane_ = std::make_unique<PictureResourceController>(window(), *this);
     captionPane_ = std::make_unique<CaptionResourceController>(window());
+    captionPane_->setEditedHandler([this](const CaptionItem& item) { onLogoEdited(item); });
     headTailPane_ = std::make_unique<HeadTailResourceController>(window());
     for (BaseController* pane : std::initializer_list<BaseController*>{mediaPane_.get(), picturePane_.get(),
                                                                        captionPane_.get(), headTailPane_.get()})
@@ -97,6 +147,9 @@ void MediaEditorController::Init() {
         zoomSlider_->setValue(kDefaultZoom);
     }
     applyZoom(zoomSlider_ ? zoomSlider_->value() : kDefaultZoom);
+    // A teacher sees the whole recording first.
+    if (timeline_) timeline_->zoomToFit();
+    keys_ = std::make_unique<EditorKeys>(window(), [this](EditorKeys::Action action) { return onKey(action); });
     setPlaying(false);
     refreshButtons();
     refreshTimeLabel();
@@ -111,22 +164,20 @@ bool MediaEditorController::OnClick(TNotifyUI& msg) {
             zoomSlider_->setValue(zoomSlider_->value() + step);
             applyZoom(zoomSlider_->value());
         }
+    } else if (name == QLatin1String("zoomFitBtn")) {
+        if (timeline_) timeline_->zoomToFit();
     } else if (name == QLatin1String("deleteFragmentBtn")) {
-        if (timeline_ && timeline_->selected()) {
-            project_->Info.removeFragment(*timeline_->selected());
-            timeline_->clearSelection();
-            timeline_->relayout();
-        }
-        commit();
-        showStillFrame();
+        deleteSelected();
+    } else if (name == QLatin1String("rippleDeleteBtn")) {
+        rippleDelete();
     } else if (name == QLatin1String("cutBtn")) {
         if (timeline_) timeline_->cutMarked();
         commit();
-        showStillFrame();
+        afterEdit();
     } else if (name == QLatin1String("dpartitioningBtn")) {
         if (timeline_) timeline_->splitAtCursor();
         commit();
-        showStillFrame();
+        afterEdit();
     } else if (name == QLatin1String("revokeBtn")) {
         undo();
     } else if (name == QLatin1String("recoverBtn")) {
@@ -136,13 +187,7 @@ bool MediaEditorController::OnClick(TNotifyUI& msg) {
     } else if (name == QLatin1String("pauseBtn")) {
         pause();
     } else if (name == QLatin1String("backBtn") || name == QLatin1String("forwardBtn")) {
-        if (timeline_) {
-            const int step = name == QLatin1String("backBtn") ? -kStepMs : kStepMs;
-            timeline_->setCursor(std::max(0, timeline_->cursor() + step));
-            timeline_->relayout();
-        }
-        refreshTimeLabel();
-        showStillFrame();
+        if (timeline_) moveCursor(timeline_->cursor() + (name == QLatin1String("backBtn") ? -kStepMs : kStepMs));
     } else if (name == QLatin1String("generateBtn")) {
         generate();
     } else if (name == QLatin1String("lanePlayBtn")) {
@@ -188,19 +233,50 @@ bool MediaEditorController::OnTextChanged(TNotifyUI& msg) {
     return false;
 }
 
-bool MediaEditorController::OnMenu(TNotifyUI&) { return false; }
+bool MediaEditorController::OnMenu(TNotifyUI& msg) {
+    int lane = LaneList::LaneIndexOf(msg.pSender);
+    if (lane < 0 || lane >= static_cast<int>(project_->Info.Lanes.size())) return false;
+    menuLane_ = lane;
+    if (MenuWnd* menu = window()->CreateMenu(QStringLiteral("lane_menu.xml"))) {
+        // Only an empty lane goes: a lane with clips is emptied by deleting them first.
+        menu->SetItemVisible(QStringLiteral("removeLane"), project_->Info.Lanes[lane]->Fragments.empty());
+        menu->ShowAt(QPoint(static_cast<int>(msg.wParam), static_cast<int>(msg.lParam)));
+    }
+    return false;
+}
 
 void MediaEditorController::OnMenuClick(const QString& item) {
+    const int lane = std::exchange(menuLane_, -1);
+    if (item == QLatin1String("removeLane")) {
+        removeLane(lane);
+        return;
+    }
+    if (item == QLatin1String("renameLane")) {
+        if (lane >= 0 && lane < lanes_->rowCount())
+            if (auto* edit = lanes_->row(lane)->findChild<QLineEdit*>(QStringLiteral("laneNameEdit"))) {
+                edit->setFocus();
+                edit->selectAll();
+            }
+        return;
+    }
     mediaPane_->OnMenuClick(item);
     picturePane_->OnMenuClick(item);
+}
+
+void MediaEditorController::removeLane(int index) {
+    auto& lanes = project_->Info.Lanes;
+    if (index < 0 || index >= static_cast<int>(lanes.size()) || !lanes[index]->Fragments.empty()) return;
+    lanes.erase(lanes.begin() + index);
+    lanes_->rebuild(project_->Info);
+    commit();
+    afterEdit();
 }
 
 void MediaEditorController::OnReceive(BroadcastFilter key, void* object) {
     switch (key) {
     case TimelineEdited:
         commit();
-        refreshTimeLabel();
-        showStillFrame();
+        afterEdit();
         break;
     case TimelineMoved:
         refreshTimeLabel();
@@ -208,16 +284,17 @@ void MediaEditorController::OnReceive(BroadcastFilter key, void* object) {
         break;
     case InsertHead:
         if (object) insertHeadClip(*static_cast<VideoInfo*>(object));
-        showStillFrame();
+        afterEdit();
         break;
     case InsertTail:
         if (object) appendTailClip(*static_cast<VideoInfo*>(object));
-        showStillFrame();
+        afterEdit();
         break;
     case SetCaption:
         if (object) project_->Info.Caption = *static_cast<CaptionItem*>(object);
         else project_->Info.Caption.reset();
         if (player_) player_->setLogo(project_->Info.Caption ? &*project_->Info.Caption : nullptr);
+        logoCommit_.stop();
         commit();
         break;
     default:
@@ -236,6 +313,34 @@ void MediaEditorController::applyZoom(int sliderValue) {
     if (timeline_) timeline_->setScale(scale.pxPerUnit, scale.msPerUnit);
 }
 
+// The slider stands at the value nearest the scale set by other means.
+void MediaEditorController::syncZoomSlider() {
+    if (!zoomSlider_ || !timeline_) return;
+    const double wanted = std::log(timeline_->msPerPx());
+    int best = zoomSlider_->value();
+    double bestDistance = 1e300;
+    for (int v = zoomSlider_->minimum(); v <= zoomSlider_->maximum(); ++v) {
+        const CMediaEditControlUI::Scale scale = CMediaEditControlUI::ZoomScale(v);
+        const double distance = std::fabs(std::log(static_cast<double>(scale.msPerUnit) / scale.pxPerUnit) - wanted);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = v;
+        }
+    }
+    const QSignalBlocker quiet(zoomSlider_);
+    zoomSlider_->setValue(best);
+    lastZoomValue_ = best;
+}
+
+void MediaEditorController::zoomAroundPointer(double factor) {
+    if (!timeline_) return;
+    QWidget* view = timeline_->viewport();
+    const QPoint pointer = view->mapFromGlobal(QCursor::pos());
+    const int anchor = view->rect().contains(pointer) ? pointer.x()
+                                                      : std::clamp(timeline_->cursorX(), 0, view->width());
+    timeline_->zoomBy(factor, anchor);
+}
+
 void MediaEditorController::commit() {
     history_.commit(project_->Info);
     refreshButtons();
@@ -249,8 +354,7 @@ void MediaEditorController::undo() {
     if (timeline_) timeline_->relayout();
     refreshButtons();
     project_->Save();  // the file follows what the user sees
-    refreshTimeLabel();
-    showStillFrame();
+    afterEdit();
 }
 
 void MediaEditorController::redo() {
@@ -260,8 +364,7 @@ void MediaEditorController::redo() {
     if (timeline_) timeline_->relayout();
     refreshButtons();
     project_->Save();
-    refreshTimeLabel();
-    showStillFrame();
+    afterEdit();
 }
 
 void MediaEditorController::refreshButtons() {
@@ -272,7 +375,123 @@ void MediaEditorController::refreshButtons() {
 void MediaEditorController::refreshTimeLabel() {
     if (!timeLabel_) return;
     const int cursor = timeline_ ? timeline_->cursor() : 0;
-    timeLabel_->setText(QStringLiteral("%1/%2").arg(Clock(cursor), Clock(project_->Info.duration())));
+    timeLabel_->setText(QStringLiteral("%1 / %2").arg(Clock(cursor), Clock(project_->Info.duration())));
+}
+
+void MediaEditorController::afterEdit() {
+    if (timeline_) {
+        const int end = static_cast<int>(std::min<int64_t>(project_->Info.duration(), INT_MAX));
+        if (timeline_->cursor() > end) timeline_->setCursor(end);
+        if (timeline_->isFitted()) timeline_->zoomToFit();
+        timeline_->relayout();
+    }
+    refreshTimeLabel();
+    showStillFrame();
+}
+
+void MediaEditorController::moveCursor(int64_t timeMs) {
+    if (!timeline_) return;
+    const int64_t end = project_->Info.duration();
+    timeline_->setCursor(static_cast<int>(std::clamp<int64_t>(timeMs, 0, end)));
+    timeline_->relayout();
+    timeline_->revealCursor();
+    refreshTimeLabel();
+    showStillFrame();
+}
+
+int MediaEditorController::pictureStepMs() {
+    const EditFragment* fragment = timeline_ ? project_->Info.fragmentAt(timeline_->cursor()) : nullptr;
+    if (!fragment || fragment->isPicture()) return kDefaultPictureMs;
+    const std::string& path = fragment->Video.VideoPath;
+    auto known = pictureMs_.find(path);
+    if (known != pictureMs_.end()) return known->second;
+    int step = kDefaultPictureMs;
+    FFmpegReader reader(path, nullptr);
+    if (reader.open(false)) {
+        const AVRational rate = reader.frameRate(reader.findStream(AVMEDIA_TYPE_VIDEO));
+        if (rate.num > 0 && rate.den > 0) step = std::max(1, static_cast<int>(std::lround(1000.0 * rate.den / rate.num)));
+    }
+    pictureMs_[path] = step;
+    return step;
+}
+
+void MediaEditorController::deleteSelected() {
+    if (timeline_ && timeline_->selected()) {
+        project_->Info.removeFragment(*timeline_->selected());
+        timeline_->clearSelection();
+        timeline_->relayout();
+    }
+    commit();
+    afterEdit();
+}
+
+void MediaEditorController::rippleDelete() {
+    if (!timeline_) return;
+    const bool allLanes = rippleAllLanes_ && rippleAllLanes_->isChecked();
+    int a = 0, b = 0;
+    if (timeline_->hasMarkedRange()) {
+        a = timeline_->markStart();
+        b = timeline_->markEnd();
+    } else if (const EditFragment* fragment = timeline_->selected()) {
+        a = fragment->LaneTime;
+        b = static_cast<int>(fragment->end());
+    } else {
+        return;
+    }
+    // A range with nothing selected closes every lane, as the cut does.
+    const int lane = allLanes ? -1 : timeline_->selectedLane();
+    project_->Info.rippleDelete(a, b, lane);
+    timeline_->closeRange(a, b);
+    commit();
+    afterEdit();
+}
+
+bool MediaEditorController::onKey(EditorKeys::Action action) {
+    const int cursor = timeline_ ? timeline_->cursor() : 0;
+    switch (action) {
+    case EditorKeys::kPlayPause:
+        if (pauseBtn_ && pauseBtn_->isVisible()) pause();
+        else play();
+        return true;
+    case EditorKeys::kPreviousPicture: moveCursor(int64_t{cursor} - pictureStepMs()); return true;
+    case EditorKeys::kNextPicture: moveCursor(int64_t{cursor} + pictureStepMs()); return true;
+    case EditorKeys::kBackSecond: moveCursor(int64_t{cursor} - kStepMs); return true;
+    case EditorKeys::kForwardSecond: moveCursor(int64_t{cursor} + kStepMs); return true;
+    case EditorKeys::kToStart: moveCursor(0); return true;
+    case EditorKeys::kToEnd: moveCursor(project_->Info.duration()); return true;
+    case EditorKeys::kDelete: deleteSelected(); return true;
+    case EditorKeys::kRippleDelete: rippleDelete(); return true;
+    case EditorKeys::kUndo: undo(); return true;
+    case EditorKeys::kRedo: redo(); return true;
+    case EditorKeys::kSplit:
+        if (timeline_) timeline_->splitAtCursor();
+        commit();
+        afterEdit();
+        return true;
+    case EditorKeys::kZoomIn: zoomAroundPointer(1 / kKeyZoomStep); return true;
+    case EditorKeys::kZoomOut: zoomAroundPointer(kKeyZoomStep); return true;
+    case EditorKeys::kZoomFit:
+        if (timeline_) timeline_->zoomToFit();
+        return true;
+    case EditorKeys::kNoAction: break;
+    }
+    return false;
+}
+
+// The play head under the pointer: the newest position is decoded, older ones are dropped.
+void MediaEditorController::scrub(int timeMs) {
+    (void)timeMs;
+    refreshTimeLabel();
+    showStillFrame();
+}
+
+void MediaEditorController::onLogoEdited(const CaptionItem& item) {
+    auto& caption = project_->Info.Caption;
+    if (!caption || caption->Path != item.Path) return;  // not the logo the project shows
+    caption = item;
+    if (player_) player_->setLogo(&*caption);
+    project_->Save();
+    logoCommit_.start();
 }
 
 void MediaEditorController::setPlaying(bool playing) {
@@ -285,6 +504,11 @@ void MediaEditorController::showStillFrame() {
     setPlaying(false);
     preview_->showStillFrame(project_->Info, timeline_ ? timeline_->cursor() : 0,
                              player_ ? player_->viewFormat() : VideoParams{});
+    requestStillFrame();
+}
+
+void MediaEditorController::requestStillFrame() {
+    if (!waitTimer_.isActive() && !waitPoll_.isActive()) waitTimer_.start();
 }
 
 void MediaEditorController::play() {
@@ -350,7 +574,8 @@ void MediaEditorController::onPlayPosition(int positionMs) {
 void MediaEditorController::setCursorFromPlayback() {
     positionPosted_ = false;
     if (!timeline_) return;
-    timeline_->setCursor(playedPosition_);
+    timeline_->setCursor(static_cast<int>(std::min<int64_t>(playedPosition_, project_->Info.duration())));
+    timeline_->revealCursor();
     refreshTimeLabel();
 }
 
@@ -361,6 +586,23 @@ void MediaEditorController::onPlayEnded() {
 void MediaEditorController::addMediaLane(const VideoInfo& video) {
     insertLane(LaneWith(video, 0, video.IsPicture ? kPictureLaneMs : video.Duration),
                static_cast<int>(project_->Info.Lanes.size()));
+}
+
+void MediaEditorController::addToTimeline(const VideoInfo& video) {
+    const int duration = video.IsPicture ? kPictureLaneMs : video.Duration;
+    const int cursor = timeline_ ? timeline_->cursor() : 0;
+    const int lane = timeline_ ? timeline_->selectedLane() : -1;
+    if (lane < 0) {
+        insertLane(LaneWith(video, cursor, duration), static_cast<int>(project_->Info.Lanes.size()));
+        afterEdit();
+        return;
+    }
+    MediaLane& target = *project_->Info.Lanes[lane];
+    const int64_t start = IsFree(target, cursor, int64_t{cursor} + duration) ? cursor : target.end();
+    target.insertFragment(*EditFragment::makeFragment(video, static_cast<int>(start), 0, duration));
+    lanes_->rebuild(project_->Info);
+    commit();
+    afterEdit();
 }
 
 void MediaEditorController::insertHeadClip(const VideoInfo& video) {

@@ -5,14 +5,18 @@
 // playback and still frames through the preview engine, and opens the generate dialog.
 // UI thread, except the PreviewDisplay calls, which come from the engine's threads.
 #include <QObject>
+#include <QTimer>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "core/BroadcastReceiver.h"
 #include "editor/PreviewDisplay.h"
 #include "editor/PreviewPlayer.h"
 #include "editor/UndoHistory.h"
 #include "ui/BaseController.h"
+#include "ui/editor/EditorKeys.h"
 #include "ui/editor/LaneList.h"
 #include "ui/editor/ScrollListener.h"
 
@@ -20,6 +24,7 @@ class CMediaEditControlUI;
 class CSDLPlayerViewUI;
 class EditItem;
 class QAbstractButton;
+class QCheckBox;
 class QLabel;
 class QSlider;
 class QStackedWidget;
@@ -56,6 +61,17 @@ public:
 
     // Adds a lane holding the whole file (20 s for a picture) after the others.
     void addMediaLane(const VideoInfo& video);
+    // "添加到时间轴": the clip goes to the play head on the selected fragment's lane when it
+    // fits there, else to the end of that lane; with nothing selected, to the play head on a
+    // new lane.
+    void addToTimeline(const VideoInfo& video);
+    // Removes the marked range (else the selected fragment) and closes the gap on its lane,
+    // or on every lane when that option is on. One undo step.
+    void rippleDelete();
+    // Runs a key's action; false when it does not apply.
+    bool onKey(EditorKeys::Action action);
+    // A logo placement edited in its pane: shown at once when it is the project's logo.
+    void onLogoEdited(const CaptionItem& item);
     // Moves everything later by the clip's length and puts a lane with the clip first.
     void insertHeadClip(const VideoInfo& video);
     // Adds a lane with the clip at the end of the timeline.
@@ -95,6 +111,28 @@ private:
     void refreshTimeLabel();
     void setPlaying(bool playing);
     void setCursorFromPlayback();
+    void deleteSelected();
+    // After an edit of the model: the timeline, the play head inside the project, the clock,
+    // the picture.
+    void afterEdit();
+    // Moves the play head (kept inside the project) and shows the picture there.
+    void moveCursor(int64_t timeMs);
+    // Length of one picture at the play head, ms.
+    int pictureStepMs();
+    void syncZoomSlider();
+    void zoomAroundPointer(double factor);
+    void scrub(int timeMs);
+    void requestStillFrame();
+    void removeLane(int index);
+
+    QCheckBox* rippleAllLanes_ = nullptr;
+    QWidget* waitLabel_ = nullptr;
+    QTimer waitTimer_;       // a still picture late by this much shows the waiting sign
+    QTimer waitPoll_;        // hides the sign once the picture is there
+    QTimer logoCommit_;      // a burst of logo edits becomes one undo step
+    std::unique_ptr<EditorKeys> keys_;
+    std::map<std::string, int> pictureMs_;  // per file: one picture's length
+    int menuLane_ = -1;      // the lane whose menu is open
 
     EditItem* project_;
     const bool openedOnMediaFile_;
