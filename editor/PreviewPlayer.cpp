@@ -15,6 +15,15 @@ extern "C" {
 namespace {
 
 constexpr int kRechunkStartSamples = 4000;
+constexpr size_t kRecentPictures = 12;   // kept behind the decoder for steps back
+constexpr int64_t kForwardWithoutIndexMs = 2000;  // decode on rather than seek, when the index says nothing
+
+// The end of a picture (ms), from its duration or else the stream's rate.
+int64_t PictureEnd(const AVFrame& frame, AVRational timeBase, AVRational frameRate) {
+    int64_t durationMs = frame.pkt_duration > 0 ? av_rescale_q(frame.pkt_duration, timeBase, {1, 1000}) : 0;
+    if (durationMs <= 0 && frameRate.num > 0) durationMs = av_rescale(1000, frameRate.den, frameRate.num);
+    return frame.pts + std::max<int64_t>(durationMs, 1);
+}
 
 int64_t NowTicks() {
     return std::chrono::steady_clock::now().time_since_epoch().count();
@@ -34,6 +43,16 @@ FramePtr FirstPicture(FFmpegReader& reader) {
 }
 
 }  // namespace
+
+struct PreviewPlayer::StillSource {
+    std::string path;
+    std::unique_ptr<FFmpegReader> reader;
+    int videoStream = -1;
+    AVRational timeBase{0, 1};
+    AVRational frameRate{0, 1};
+    std::deque<FramePtr> recent;  // the last pictures decoded, oldest first
+    int64_t decodedTo = -1;       // pts of the newest of them; -1 right after opening or seeking
+};
 
 PreviewPlayer::PreviewPlayer(PreviewDisplay* display, int audioQueueFrames)
     : AsynUpdater<int>("edit/preview"),
@@ -240,20 +259,72 @@ void PreviewPlayer::decodeStillFrame() {
         stamp = stillStamp_;
     }
     if (!fragment) return;
-    FFmpegReader reader(fragment->Video.VideoPath, nullptr);
-    if (!reader.open(true)) return;
-    const int videoStream = reader.findStream(AVMEDIA_TYPE_VIDEO);
-    if (videoStream < 0) return;
-    FramePtr frame(reader.seekTo(fileTime));
-    if (frame && frame->width <= 0) {  // the seek landed on sound: read on to a picture
-        av_frame_unref(frame.get());
-        for (;;) {
-            if (!isUpdaterRunning(1) || stillStamp_ != stamp) return;
-            const int stream = reader.readFrame(frame.get());
-            if (stream < 0) return;
-            if (stream == videoStream) break;
-            av_frame_unref(frame.get());
-        }
+    FramePtr frame = decodeAt(fragment->Video.VideoPath, fileTime, stamp);
+    if (frame && stillStamp_ == stamp) {
+        frame->pts = fileTime;
+        display_->showFrame(frame.get());
     }
-    if (frame && stillStamp_ == stamp) display_->showFrame(frame.get());
+    // A newer request keeps the wait going; otherwise this one is done, shown or not.
+    if (stillStamp_ == stamp) stillDone_ = stamp;
+}
+
+FramePtr PreviewPlayer::decodeAt(const std::string& path, int64_t fileTimeMs, int64_t stamp) {
+    if (!still_ || still_->path != path) {
+        still_ = std::make_unique<StillSource>();
+        still_->path = path;
+        still_->reader = std::make_unique<FFmpegReader>(path, nullptr);
+        still_->reader->setDecoderThreads(0);  // a whole group of pictures is decoded per seek
+        if (!still_->reader->open(true)) {
+            still_.reset();
+            return nullptr;
+        }
+        still_->videoStream = still_->reader->findStream(AVMEDIA_TYPE_VIDEO);
+        still_->reader->decodeOnly(still_->videoStream);
+        still_->timeBase = still_->reader->timeBase(still_->videoStream);
+        still_->frameRate = still_->reader->frameRate(still_->videoStream);
+    }
+    StillSource& source = *still_;
+    if (source.videoStream < 0) return nullptr;
+    auto covers = [&](const FramePtr& picture, const FramePtr* next) {
+        if (picture->pts > fileTimeMs) return false;
+        if (next) return (*next)->pts > fileTimeMs;
+        return PictureEnd(*picture, source.timeBase, source.frameRate) > fileTimeMs;
+    };
+    // Kept pictures first: a step back, or the same place again.
+    for (size_t i = 0; i < source.recent.size(); ++i) {
+        const FramePtr* next = i + 1 < source.recent.size() ? &source.recent[i + 1] : nullptr;
+        if (covers(source.recent[i], next)) return FramePtr(av_frame_clone(source.recent[i].get()));
+    }
+    // Ahead with no key picture in between: decoding on is cheaper than a seek.
+    const int64_t key = source.reader->keyTimeBefore(source.videoStream, fileTimeMs);
+    const bool onward = source.decodedTo >= 0 && fileTimeMs > source.decodedTo &&
+                        (key >= 0 ? key <= source.decodedTo : fileTimeMs - source.decodedTo < kForwardWithoutIndexMs);
+    if (!onward) {
+        source.recent.clear();
+        source.decodedTo = -1;
+        if (!source.reader->seekToKeyBefore(fileTimeMs)) return nullptr;
+    }
+    for (;;) {
+        // A newer request wins; the decoder stays where it is for it.
+        if (!isUpdaterRunning(1) || stillStamp_ != stamp) return nullptr;
+        FramePtr picture(av_frame_alloc());
+        const int stream = source.reader->readFrame(picture.get());
+        if (stream < 0) {
+            // The file ended: its last picture stands for any later time.
+            if (source.recent.empty()) return nullptr;
+            source.decodedTo = INT64_MAX;  // nothing further ahead: a later request seeks
+            return FramePtr(av_frame_clone(source.recent.back().get()));
+        }
+        if (stream != source.videoStream || picture->pts == AV_NOPTS_VALUE) continue;
+        source.decodedTo = picture->pts;
+        source.recent.push_back(std::move(picture));
+        if (source.recent.size() > kRecentPictures) source.recent.pop_front();
+        const FramePtr& newest = source.recent.back();
+        if (newest->pts > fileTimeMs) {
+            // Past it: the picture before covers the time (the first one stands for any earlier).
+            const FramePtr& shown = source.recent.size() >= 2 ? source.recent[source.recent.size() - 2] : newest;
+            return FramePtr(av_frame_clone(shown.get()));
+        }
+        if (covers(newest, nullptr)) return FramePtr(av_frame_clone(newest.get()));
+    }
 }

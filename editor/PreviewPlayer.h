@@ -7,7 +7,11 @@
 // still moves.
 //
 // Still frames: with playback stopped, the picture under a cursor position is decoded on an
-// updater thread; a newer request wins over an older one still decoding.
+// updater thread; a newer request wins over an older one still decoding (which stops at
+// its next picture). The file stays open between requests with its decoder where it was: a
+// position ahead in the same group of pictures is decoded forward instead of seeking back
+// to the key picture, and the last pictures decoded are kept, so stepping back one picture
+// or scrubbing slowly forward costs a picture or two, not a whole group.
 //
 // Threads: play, pause, stop and the still-frame requests on the owner's thread (the UI);
 // the MediaEditor's two pump threads deliver frames; the sound output's thread pulls
@@ -15,7 +19,9 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 #include <mutex>
 #include <optional>
 
@@ -30,6 +36,7 @@
 #include "store/EditInfo.h"
 
 class AudioOutput;
+class FFmpegReader;
 class MediaEditor;
 
 class PreviewPlayer : public FrameReceiver, public AudioFrameGetter, public AsynUpdater<int> {
@@ -78,6 +85,9 @@ protected:
 private:
     void showDueFrame();
     void decodeStillFrame();
+    // Updater 1: the picture of the file covering fileTimeMs, or null (given up for a newer
+    // request, or unreadable).
+    FramePtr decodeAt(const std::string& path, int64_t fileTimeMs, int64_t stamp);
     void clearQueues();
     void freeHeldFrame();
 
@@ -94,6 +104,10 @@ private:
     int stillTime_ = 0;
     std::atomic<int64_t> stillStamp_{0};
     std::atomic<int64_t> stillDone_{0};  // the stamp of the last request finished (shown or given up)
+
+    // Still-frame decoding, touched by updater 1 only: the open file and what it decoded last.
+    struct StillSource;
+    std::unique_ptr<StillSource> still_;
 
     std::mutex displayLock_;  // protects heldFrame_
     FramePtr heldFrame_;

@@ -114,6 +114,7 @@ void FFmpegReader::close() {
     currentDecoder_ = nullptr;
     currentStream_ = -1;
     drainStream_ = -1;
+    onlyStream_ = -1;
 }
 
 AVCodecContext* FFmpegReader::decoder(int streamIndex) const {
@@ -133,7 +134,7 @@ int FFmpegReader::readFrame(AVFrame* frame) {
             if (av_read_frame(formatContext_.get(), packet_.get()) < 0) return drainFrame(frame);
             // Streams that appear after the open (some containers add them) have no decoder.
             AVCodecContext* target = decoder(packet_->stream_index);
-            if (!target) {
+            if (!target || (onlyStream_ >= 0 && packet_->stream_index != onlyStream_)) {
                 av_packet_unref(packet_.get());
                 continue;
             }
@@ -220,6 +221,34 @@ AVFrame* FFmpegReader::seekTo(int64_t positionMs) {
         }
         av_frame_unref(frame.get());
     }
+}
+
+bool FFmpegReader::seekToKeyBefore(int64_t positionMs) {
+    if (!formatContext_ || positionMs < 0 || positionMs > INT64_MAX / 1000) return false;
+    if (av_seek_frame(formatContext_.get(), -1, positionMs * 1000, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    for (auto& context : decoders_)
+        if (context) avcodec_flush_buffers(context.get());
+    needPacket_ = true;
+    drainStream_ = -1;
+    return true;
+}
+
+int64_t FFmpegReader::keyTimeBefore(int streamIndex, int64_t positionMs) const {
+    if (!formatContext_ || streamIndex < 0 || streamIndex >= static_cast<int>(formatContext_->nb_streams)) return -1;
+    AVStream* stream = formatContext_->streams[streamIndex];
+    const int64_t timestamp = av_rescale_q(positionMs, kMillisecond, stream->time_base);
+    const int index = av_index_search_timestamp(stream, timestamp, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* entry = index >= 0 ? avformat_index_get_entry(stream, index) : nullptr;
+    if (!entry) return -1;
+    return av_rescale_q(entry->timestamp, stream->time_base, kMillisecond);
+}
+
+void FFmpegReader::decodeOnly(int streamIndex) {
+    onlyStream_ = streamIndex;
+    if (!formatContext_) return;
+    for (unsigned i = 0; i < formatContext_->nb_streams; ++i)
+        formatContext_->streams[i]->discard =
+            streamIndex < 0 || static_cast<int>(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
 }
 
 bool FFmpegReader::alignAudio(AVFrame* frame, int64_t positionMs) const {

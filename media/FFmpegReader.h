@@ -50,6 +50,15 @@ public:
     // frame gets pts = positionMs; an audio frame is cut or led by silence so that it starts
     // exactly there (a silence-led frame has no pts: the caller places it). Caller frees it.
     AVFrame* seekTo(int64_t positionMs);
+    // Moves to the key picture at or before positionMs and empties the decoders; the next
+    // readFrame decodes from there. False when the input cannot seek.
+    bool seekToKeyBefore(int64_t positionMs);
+    // The time (ms) of the stream's last key picture at or before positionMs, from the
+    // container's index; -1 when the index does not say.
+    int64_t keyTimeBefore(int streamIndex, int64_t positionMs) const;
+    // Only that stream's packets are read and decoded from now on (-1: every stream); a
+    // preview of pictures leaves the sound alone.
+    void decodeOnly(int streamIndex);
 
     // Index of the first stream of that media type, or -1.
     int findStream(AVMediaType mediaType) const;
@@ -105,5 +114,6 @@ private:
     AVCodecContext* currentDecoder_ = nullptr;
     int currentStream_ = -1;
     int drainStream_ = -1;  // decoder being emptied after the last packet; -1 while reading
+    int onlyStream_ = -1;   // the one stream read (decodeOnly), -1: all
     int decoderThreads_ = 1;
 };
