@@ -75,6 +75,7 @@ TEST(RecordQuit, EngineFailuresAreShownWhileTheWindowIsHidden) {
     ASSERT_TRUE(WaitFor([&] { return !messages.texts.empty(); }));
     EXPECT_EQ(messages.texts[0], "磁盘已满，录制已停止\n/videos/lesson.mp4");
     EXPECT_EQ(messages.captions[0], "Quillcast");
+    EXPECT_EQ(messages.kinds[0], MessageButtons::Error) << "with the error icon";
 }
 
 // "退出" from the tray ends the program cleanly whatever the recording is doing: the windows

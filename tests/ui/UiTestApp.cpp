@@ -57,9 +57,10 @@ void Pump(int ms) {
 }
 
 MessageRecorder::MessageRecorder(int answer) : answer(answer) {
-    SetMessageHook([this](const QString& text, const QString& caption, MessageButtons) {
+    SetMessageHook([this](const QString& text, const QString& caption, MessageButtons kind) {
         texts.push_back(text);
         captions.push_back(caption);
+        kinds.push_back(kind);
         return this->answer;
     });
 }

@@ -44,5 +44,6 @@ public:
     ~MessageRecorder();
     std::vector<QString> texts;
     std::vector<QString> captions;
+    std::vector<MessageButtons> kinds;
     int answer;
 };

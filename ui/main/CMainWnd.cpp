@@ -346,7 +346,7 @@ void CMainWnd::ShowEngineFailure(const EngineFailure& failure) {
     QString text = QString::fromStdString(failure.message);
     if (!failure.path.empty()) text += QStringLiteral("\n") + QString::fromStdString(failure.path);
     // Over the main window only while it shows; otherwise a box of its own on the screen.
-    ShowMessage(isVisible() ? this : nullptr, text, QString::fromLatin1(kProductTitle));
+    ShowMessage(isVisible() ? this : nullptr, text, QString::fromLatin1(kProductTitle), MessageButtons::Error);
 }
 
 // A generation ends minutes after it was started, often while the teacher does something

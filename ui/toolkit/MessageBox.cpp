@@ -21,7 +21,10 @@ int ShowMessage(QWidget* parent, const QString& text, const QString& caption,
     box.setText(text);
     switch (buttons) {
     case MessageButtons::Ok:
-        box.setIconPixmap(QIcon(QStringLiteral(":/skin/main/msg_info.svg")).pixmap(40, 40));
+    case MessageButtons::Error:
+        box.setIconPixmap(QIcon(buttons == MessageButtons::Error ? QStringLiteral(":/skin/main/msg_error.svg")
+                                                                  : QStringLiteral(":/skin/main/msg_info.svg"))
+                              .pixmap(40, 40));
         box.setStandardButtons(QMessageBox::Ok);
         box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
         box.exec();

@@ -8,6 +8,7 @@ class QWidget;
 
 enum class MessageButtons {
     Ok,        // information: returns kMessageOk
+    Error,     // something failed: the error icon and OK; returns kMessageOk
     OkCancel,  // returns kMessageOk or kMessageCancel
     YesNo,     // returns kMessageYes or kMessageNo
 };
