@@ -1,5 +1,6 @@
 #include "ui/editor/CMediaEditorWnd.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
 
@@ -10,6 +11,7 @@
 #include "store/EditItem.h"
 #include "ui/editor/CaptionSlots.h"
 #include "ui/editor/MediaEditorController.h"
+#include "ui/main/CMainWnd.h"
 #include "ui/toolkit/MessageBox.h"
 
 namespace {
@@ -36,6 +38,9 @@ CMediaEditorWnd* ShowEditor(EditItem* project, bool openedOnMediaFile, QWidget* 
     }
     window->CenterWindow();
     window->ShowWindow(true);
+    // The tray's click then goes to the editor instead of the hidden main window.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<CMainWnd*>(top)) main->SetMediaEditorWindow(window);
     return window;
 }
 
