@@ -147,6 +147,16 @@ TEST_F(EditorDesktopTest, KeysWorkOnTheWholeWindowButNotInTextFields) {
         const QString tip = window->FindControl<QWidget>(name)->toolTip();
         EXPECT_TRUE(tip.contains('(')) << name << " names its key: " << tip.toStdString();
     }
+    // A click selects the fragment under it; one that is already selected (an undo brings the
+    // selection back) is left as it is.
+    auto SelectFragmentAt = [&](int64_t ms) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (OnUi([&] { return editor->timeline()->selected() != nullptr; })) return;
+            ClickAt(ScreenPointOf(window, ms, 0));
+            Eventually([&] { return OnUi([&] { return editor->timeline()->selected() != nullptr; }); }, 1000);
+        }
+        EXPECT_TRUE(OnUi([&] { return editor->timeline()->selected() != nullptr; }));
+    };
     RunScript([&] {
         Keys(window, "End");
         EXPECT_TRUE(Eventually([&] { return CursorOf(window) == 10000; })) << CursorOf(window);
@@ -168,8 +178,7 @@ TEST_F(EditorDesktopTest, KeysWorkOnTheWholeWindowButNotInTextFields) {
             EXPECT_TRUE(Eventually([&] { return FragmentsOf(window) == expected; })) << key;
         }
         // Delete leaves a gap; undo brings the fragment back.
-        ClickAt(ScreenPointOf(window, 2500, 0));
-        EXPECT_TRUE(Eventually([&] { return OnUi([&] { return editor->timeline()->selected() != nullptr; }); }));
+        SelectFragmentAt(2500);
         Keys(window, "Delete");
         EXPECT_TRUE(Eventually([&] { return FragmentsOf(window) == 1; }));
         EXPECT_EQ(OnUi([&] { return editor->project().Info.Lanes[0]->Fragments[0]->LaneTime; }), 5000);
@@ -177,8 +186,7 @@ TEST_F(EditorDesktopTest, KeysWorkOnTheWholeWindowButNotInTextFields) {
         EXPECT_TRUE(Eventually([&] { return FragmentsOf(window) == 2; }));
 
         // Ripple delete of the first 5 s: no gap, and one undo step.
-        ClickAt(ScreenPointOf(window, 2500, 0));
-        EXPECT_TRUE(Eventually([&] { return OnUi([&] { return editor->timeline()->selected() != nullptr; }); }));
+        SelectFragmentAt(2500);
         Keys(window, "shift+Delete");
         EXPECT_TRUE(Eventually([&] { return FragmentsOf(window) == 1; }));
         OnUi([&] {
