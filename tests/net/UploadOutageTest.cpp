@@ -64,6 +64,22 @@ private:
     int ended_ = 0;
 };
 
+// An upload started with both watchers listening; the retry watcher leaves with it.
+struct WatchedUpload {
+    explicit WatchedUpload(const std::string& path) : task(GetUploadManager().getOrCreateTask(path)) {
+        task->addStatusChangedListener(&watcher);
+        task->addRetryListener(&retries);
+        task->execute(1);
+    }
+    ~WatchedUpload() { task->removeRetryListener(&retries); }
+    WatchedUpload(const WatchedUpload&) = delete;
+    WatchedUpload& operator=(const WatchedUpload&) = delete;
+
+    UploadTask* task;
+    TaskWatcher watcher;
+    RetryWatcher retries;
+};
+
 class UploadOutage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -172,19 +188,16 @@ TEST_P(UploadOutageKinds, UploadRidesOutAnEightSecondOutage) {
     const OutageCase& outage = GetParam();
     const std::string path = MakeTestFile("outage.mp4", 60 * kChunk + 300, 11);
     server.setChunkDelayMs(3);
-    UploadTask* task = GetUploadManager().getOrCreateTask(path);
-    TaskWatcher watcher;
-    RetryWatcher retries;
-    task->addStatusChangedListener(&watcher);
-    task->addRetryListener(&retries);
-    task->execute(1);
+    WatchedUpload upload(path);
+    UploadTask* task = upload.task;
+    TaskWatcher& watcher = upload.watcher;
+    RetryWatcher& retries = upload.retries;
     ASSERT_TRUE(WaitUntil([&] { return AcceptedChunks(server) >= 4; }));
     const int outageMs = static_cast<int>(8 * kOutageUnit.count());
     if (outage.httpStatus) server.answerStatusFor(outage.httpStatus, outageMs);
     else server.refuseConnectionsFor(outageMs);
 
     ASSERT_TRUE(watcher.waitFor("completed", 60000)) << watcher.failure();
-    task->removeRetryListener(&retries);
     for (const std::string& event : watcher.events()) EXPECT_NE(event, "failed");
     EXPECT_TRUE(server.storedFile(501) == ReadWholeFile(path));
 
@@ -218,14 +231,11 @@ INSTANTIATE_TEST_SUITE_P(Outages, UploadOutageKinds,
 TEST_F(UploadOutage, ApplicationWaitsAndAnUnreachablePlatformFailsAfterTheBudget) {
     const std::string path = MakeTestFile("apply.mp4", 3 * kChunk, 12);
     server.answerStatusFor(500, static_cast<int>(4 * kOutageUnit.count()));
-    UploadTask* task = GetUploadManager().getOrCreateTask(path);
-    TaskWatcher watcher;
-    RetryWatcher retries;
-    task->addStatusChangedListener(&watcher);
-    task->addRetryListener(&retries);
-    task->execute(1);
+    WatchedUpload upload(path);
+    UploadTask* task = upload.task;
+    TaskWatcher& watcher = upload.watcher;
+    RetryWatcher& retries = upload.retries;
     ASSERT_TRUE(watcher.waitFor("completed", 60000)) << watcher.failure();
-    task->removeRetryListener(&retries);
     EXPECT_GE(retries.attempts().size(), 1u);
     EXPECT_EQ(static_cast<size_t>(server.outageAnswers()), retries.attempts().size());
     EXPECT_TRUE(server.storedFile(501) == ReadWholeFile(path));
@@ -253,14 +263,11 @@ TEST_F(UploadOutage, RefusedReloginFailsAtOnceWithoutWaiting) {
     const std::string path = MakeTestFile("refused.mp4", 1000, 13);
     server.expireTokens();
     GetLoginInfo().setCredentials(kTestAccount, "wrong", 0, 0);
-    UploadTask* task = GetUploadManager().getOrCreateTask(path);
-    TaskWatcher watcher;
-    RetryWatcher retries;
-    task->addStatusChangedListener(&watcher);
-    task->addRetryListener(&retries);
-    task->execute(1);
+    WatchedUpload upload(path);
+    UploadTask* task = upload.task;
+    TaskWatcher& watcher = upload.watcher;
+    RetryWatcher& retries = upload.retries;
     ASSERT_TRUE(watcher.waitFor("failed"));
-    task->removeRetryListener(&retries);
     EXPECT_EQ(watcher.failure(), "上传失败：token 无效");
     EXPECT_TRUE(retries.attempts().empty());
 }
@@ -271,12 +278,10 @@ TEST_F(UploadOutage, PauseAndRemovalCutAWaitShort) {
     SetUploadRetryUnit(60s);
     const std::string path = MakeTestFile("paused.mp4", 5 * kChunk, 14);
     server.answerStatusFor(500, 3600 * 1000);
-    UploadTask* task = GetUploadManager().getOrCreateTask(path);
-    TaskWatcher watcher;
-    RetryWatcher retries;
-    task->addStatusChangedListener(&watcher);
-    task->addRetryListener(&retries);
-    task->execute(1);
+    WatchedUpload upload(path);
+    UploadTask* task = upload.task;
+    TaskWatcher& watcher = upload.watcher;
+    RetryWatcher& retries = upload.retries;
     ASSERT_TRUE(retries.waitForAttempts(1));
     ASSERT_TRUE(task->retryWait().has_value());
     EXPECT_EQ(task->retryWait()->attempt, 1);
@@ -296,7 +301,6 @@ TEST_F(UploadOutage, PauseAndRemovalCutAWaitShort) {
     SetUploadRetryUnit(kOutageUnit);
     task->resume();
     ASSERT_TRUE(watcher.waitFor("completed")) << watcher.failure();
-    task->removeRetryListener(&retries);
     EXPECT_TRUE(server.storedFile(501) == ReadWholeFile(path));
 
     // Removal during a wait.
