@@ -213,8 +213,15 @@ TEST_F(UploadChangedFile, KilledReplacedAndRestartedNeverMixesTheFiles) {
         ASSERT_TRUE(uploader.killNow());
     }
     server.setChunkDelayMs(0);
+    // A chunk the killed process had in flight may still be counted: wait until none comes.
+    size_t sent = server.chunkRequests().size();
+    for (int quiet = 0; quiet < 5;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const size_t now = server.chunkRequests().size();
+        quiet = now == sent ? quiet + 1 : 0;
+        sent = now;
+    }
     ReplaceFile("killed.mp4", 2 * 1024 * 1024 + 333, false);
-    const size_t sent = server.chunkRequests().size();
     {
         UploaderProcess again(server, path);
         EXPECT_EQ(again.wait(60000), 1) << "the restarted upload did not stop";
