@@ -23,6 +23,16 @@ bool ParamSetting::load() {
     XmlReadString(EditDir, root, "EditDir");
     int recordSystemSound = 0;
     if (XmlReadInt(recordSystemSound, root, "RecordSystemSound")) RecordSystemSound = recordSystemSound != 0;
+    int micNoiseSuppression = 1;
+    if (XmlReadInt(micNoiseSuppression, root, "MicNoiseSuppression"))
+        MicNoiseSuppression = micNoiseSuppression != 0;
+    int partScreen = 0;
+    if (XmlReadInt(partScreen, root, "RecordPartScreen")) RecordPartScreen = partScreen != 0;
+    XmlReadInt(RecordAreaX, root, "RecordAreaX");
+    XmlReadInt(RecordAreaY, root, "RecordAreaY");
+    XmlReadInt(RecordAreaWidth, root, "RecordAreaWidth");
+    XmlReadInt(RecordAreaHeight, root, "RecordAreaHeight");
+    XmlReadString(PlatformEndpoint, root, "PlatformEndpoint");
     return true;
 }
 
@@ -34,5 +44,12 @@ bool ParamSetting::Save() const {
     XmlWriteString(root, "DefaultVideoDevice", DefaultVideoDevice);
     XmlWriteString(root, "EditDir", EditDir);
     XmlWriteInt(root, "RecordSystemSound", RecordSystemSound ? 1 : 0);
+    XmlWriteInt(root, "MicNoiseSuppression", MicNoiseSuppression ? 1 : 0);
+    XmlWriteInt(root, "RecordPartScreen", RecordPartScreen ? 1 : 0);
+    XmlWriteInt(root, "RecordAreaX", RecordAreaX);
+    XmlWriteInt(root, "RecordAreaY", RecordAreaY);
+    XmlWriteInt(root, "RecordAreaWidth", RecordAreaWidth);
+    XmlWriteInt(root, "RecordAreaHeight", RecordAreaHeight);
+    if (!PlatformEndpoint.empty()) XmlWriteString(root, "PlatformEndpoint", PlatformEndpoint);
     return writer.Save();
 }

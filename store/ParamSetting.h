@@ -19,6 +19,19 @@ public:
     // The computer's sound recorded beside the chosen microphone; absent in older files,
     // which read as false (and older programs ignore the element).
     bool RecordSystemSound = false;
+    // Noise suppression on the microphone while recording and in its test; absent in older
+    // files, which read as on.
+    bool MicNoiseSuppression = true;
+    // The screen page's last choice: the whole screen, or the area below. Absent in older
+    // files, which read as the whole screen.
+    bool RecordPartScreen = false;
+    int RecordAreaX = 0;
+    int RecordAreaY = 0;
+    int RecordAreaWidth = 0;
+    int RecordAreaHeight = 0;
+    // A school running its own course platform names its API address here; empty: the
+    // address the program was built with. Only edited in the file.
+    std::string PlatformEndpoint;
 
 private:
     bool load();

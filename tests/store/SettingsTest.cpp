@@ -49,6 +49,7 @@ TEST_F(SettingsTest, ParamSettingFileAndEmptyFolders) {
         param.DefaultVideoDevice = "";
         param.EditDir = "/out/";
         param.RecordSystemSound = true;
+        param.MicNoiseSuppression = false;
         ASSERT_TRUE(param.Save());
     }
     EXPECT_EQ(ReadWholeFile(path), std::string(kDeclaration) +
@@ -58,14 +59,22 @@ TEST_F(SettingsTest, ParamSettingFileAndEmptyFolders) {
                                        "    <DefaultVideoDevice/>\n"
                                        "    <EditDir>/out/</EditDir>\n"
                                        "    <RecordSystemSound>1</RecordSystemSound>\n"
+                                       "    <MicNoiseSuppression>0</MicNoiseSuppression>\n"
+                                       "    <RecordPartScreen>0</RecordPartScreen>\n"
+                                       "    <RecordAreaX>0</RecordAreaX>\n"
+                                       "    <RecordAreaY>0</RecordAreaY>\n"
+                                       "    <RecordAreaWidth>0</RecordAreaWidth>\n"
+                                       "    <RecordAreaHeight>0</RecordAreaHeight>\n"
                                        "</ParamSetting>\n");
     ParamSetting loaded(path);
     EXPECT_EQ(loaded.DefaultAudioDevice, "麦克风 (USB)");
     EXPECT_EQ(loaded.EditDir, "/out/");
     EXPECT_TRUE(loaded.RecordSystemSound);
-    // A file written before the element existed reads as unchecked.
+    EXPECT_FALSE(loaded.MicNoiseSuppression);
+    // A file written before the elements existed: no computer's sound, noise suppression on.
     WriteWholeFile(path, "<ParamSetting><RecordDir>/rec</RecordDir></ParamSetting>");
     EXPECT_FALSE(ParamSetting(path).RecordSystemSound);
+    EXPECT_TRUE(ParamSetting(path).MicNoiseSuppression);
 
     // A file that loads keeps its empty folders; one without a root gets the defaults.
     WriteWholeFile(path, "<X><RecordDir></RecordDir></X>");
@@ -74,6 +83,34 @@ TEST_F(SettingsTest, ParamSettingFileAndEmptyFolders) {
     EXPECT_EQ(emptyFolders.EditDir, "");
     WriteWholeFile(path, "<?xml version=\"1.0\"?>");
     EXPECT_EQ(ParamSetting(path).RecordDir, GetDocumentDir());
+}
+
+TEST_F(SettingsTest, ParamSettingKeepsTheAreaAndThePlatformAddress) {
+    std::string path = SettingFile("ParamSetting.xml");
+    {
+        ParamSetting param(path);
+        param.RecordPartScreen = true;
+        param.RecordAreaX = -20;  // an area on a screen left of the primary one
+        param.RecordAreaY = 30;
+        param.RecordAreaWidth = 640;
+        param.RecordAreaHeight = 360;
+        param.PlatformEndpoint = "https://school.example/Api/index.php";
+        ASSERT_TRUE(param.Save());
+    }
+    ParamSetting loaded(path);
+    EXPECT_TRUE(loaded.RecordPartScreen);
+    EXPECT_EQ(loaded.RecordAreaX, -20);
+    EXPECT_EQ(loaded.RecordAreaY, 30);
+    EXPECT_EQ(loaded.RecordAreaWidth, 640);
+    EXPECT_EQ(loaded.RecordAreaHeight, 360);
+    EXPECT_EQ(loaded.PlatformEndpoint, "https://school.example/Api/index.php");
+
+    // Older files: the whole screen and the built-in address.
+    WriteWholeFile(path, "<ParamSetting><RecordDir>/rec</RecordDir></ParamSetting>");
+    ParamSetting older(path);
+    EXPECT_FALSE(older.RecordPartScreen);
+    EXPECT_EQ(older.RecordAreaWidth, 0);
+    EXPECT_EQ(older.PlatformEndpoint, "");
 }
 
 TEST_F(SettingsTest, PipSettingRootAndValues) {
