@@ -12,9 +12,12 @@ extern "C" {
 #include <vector>
 
 #include "app/InstanceLock.h"
+#include "net/PlatformApi.h"
 #include "platform/OutputFile.h"
 #include "platform/SingleInstance.h"
 #include "record/RecordingRecovery.h"
+#include "store/DataStore.h"
+#include "store/ParamSetting.h"
 #include "ui/DesktopApp.h"
 
 namespace {
@@ -26,6 +29,15 @@ void InitMediaFramework() {
     av_log_set_level(AV_LOG_ERROR);
     avdevice_register_all();
     avformat_network_init();
+}
+
+// A school running its own course platform names it in the settings file.
+void UseConfiguredPlatform() {
+    const std::string& endpoint = DataStore::instance().paramSetting().PlatformEndpoint;
+    if (endpoint.rfind("http://", 0) == 0 || endpoint.rfind("https://", 0) == 0)
+        SetDefaultPlatformEndpoint(endpoint);
+    else if (!endpoint.empty())
+        fprintf(stderr, "PlatformEndpoint ignored: not an http(s) address: %s\n", endpoint.c_str());
 }
 
 }  // namespace
@@ -46,6 +58,7 @@ int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_EVERYTHING) != 0) fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
     curl_global_init(CURL_GLOBAL_ALL);
+    UseConfiguredPlatform();
     // Before anything can record again: recordings cut short by a crash or a power cut.
     std::vector<std::string> recovered = RecoverInterruptedRecordings();
     if (!recovered.empty())
