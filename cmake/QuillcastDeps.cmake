@@ -10,6 +10,9 @@ pkg_check_modules(JSONCPP REQUIRED IMPORTED_TARGET jsoncpp)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 # Screen capture on Wayland sessions: the portal over D-Bus, the picture over PipeWire.
 pkg_check_modules(SCREENCAST REQUIRED IMPORTED_TARGET gio-unix-2.0 libpipewire-0.3)
+# Noise suppression on the microphone; loudness measured as EBU R128 when generating.
+pkg_check_modules(WEBRTC_APM REQUIRED IMPORTED_TARGET webrtc-audio-processing)
+pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(utf8cpp CONFIG QUIET)

@@ -12,10 +12,13 @@ packages=(
     # other libraries
     libsdl2-dev libcurl4-openssl-dev libssl-dev libtinyxml2-dev libjsoncpp-dev
     libutfcpp-dev qt6-base-dev qt6-tools-dev libqt6opengl6-dev qt6-svg-dev libx11-dev
+    # the microphone's noise suppression and the loudness measurement of a generation
+    libwebrtc-audio-processing-dev libebur128-dev
     # tests
     libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth openbox trayer xdotool x11-utils x11-xserver-utils
     pulseaudio pulseaudio-utils fonts-noto-cjk imagemagick dbus-x11
     libreoffice-impress  # the slide-show recording runs a presentation in Impress
+    espeak-ng  # bench/sound speaks its sentence
     openssl curl  # the network tests check AES with openssl; bench/upload compares with curl
     # the media tests ask GStreamer how long a finished file is
     gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-good gstreamer1.0-libav
