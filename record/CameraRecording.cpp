@@ -11,8 +11,11 @@
 #include "media/AudioResampler.h"
 #include "media/DShowReader.h"
 #include "media/VideoScaler.h"
+#include "platform/CaptureDevices.h"
 #include "platform/RecordingClock.h"
 #include "record/DeviceClock.h"
+#include "record/MicLevel.h"
+#include "record/NoiseSuppressor.h"
 #include "record/PictureGrid.h"
 #include "record/RecorderTexts.h"
 #include "record/RecordingFile.h"
@@ -71,6 +74,9 @@ struct CameraRecording::Lane {
     int failedReads = 0;
     std::unique_ptr<VideoScaler> scaler;
     std::unique_ptr<AudioResampler> resampler;
+    bool microphone = false;  // a microphone is asked for, not the computer's sound
+    std::unique_ptr<NoiseSuppressor> suppressor;  // a microphone's, when its format allows
+    std::atomic<double> level{0};  // peak of the latest frame as recorded; any thread
     // What the open device delivers after its filter, read by Start on the UI thread.
     std::mutex formatMutex;  // protects the fields below
     VideoParams picture;      // width 0 while unknown
@@ -121,8 +127,13 @@ void CameraRecording::Open(Device device, const std::string& name) {
         lane.looper->postClosure([this, device] { events_.deviceOpened(device, true); });
         return;
     }
+    Lane* target = &lane;
+    const bool microphone = device == kMicrophone && name != kSoundOutputDeviceName;
+    lane.looper->postClosure([target, microphone] { target->microphone = microphone; });
     lane.looper->sendMessage(kOpen, new DShowReader(name, lane.video()));
 }
+
+double CameraRecording::microphoneLevel() const { return lanes_[kMicrophone]->level.load(); }
 
 // Device thread.
 void CameraRecording::HandleDevice(Lane& lane, Message& message) {
@@ -131,6 +142,7 @@ void CameraRecording::HandleDevice(Lane& lane, Message& message) {
     case kOpen: OpenReader(lane, message); break;
     case kClose: {
         lane.reader.reset();
+        lane.level = 0;
         std::lock_guard lock(lane.formatMutex);
         lane.picture = {};
         lane.sound = {};
@@ -144,6 +156,7 @@ void CameraRecording::HandleDevice(Lane& lane, Message& message) {
 void CameraRecording::OpenReader(Lane& lane, Message& message) {
     std::unique_ptr<DShowReader> reader(static_cast<DShowReader*>(message.arg));
     lane.reader.reset();
+    lane.level = 0;
     {
         std::lock_guard lock(lane.formatMutex);
         lane.picture = {};
@@ -161,7 +174,16 @@ void CameraRecording::OpenReader(Lane& lane, Message& message) {
         if (ready) lane.picture = output;
         lane.frameRate = rate.num > 0 && rate.den > 0 ? rate : kFallbackFrameRate;
     } else if (decoder && !lane.video() && decoder->sample_rate > 0) {
-        const AudioParams input{decoder->ch_layout.nb_channels, decoder->sample_rate, decoder->sample_fmt};
+        AudioParams input{decoder->ch_layout.nb_channels, decoder->sample_rate, decoder->sample_fmt};
+        lane.suppressor.reset();
+        if (lane.microphone) {
+            // Made whenever the format allows, so that the box can change while it is open.
+            auto suppressor = std::make_unique<NoiseSuppressor>(input);
+            if (suppressor->ready()) {
+                input = suppressor->output();
+                lane.suppressor = std::move(suppressor);
+            }
+        }
         lane.resampler = std::make_unique<AudioResampler>(input, kRecordedSound);
         ready = lane.resampler->ready();
         std::lock_guard lock(lane.formatMutex);
@@ -192,6 +214,7 @@ void CameraRecording::Step(Lane& lane) {
     }
     LogWarning("record", "%s stopped delivering; closed", kLaneThreadNames[lane.device]);
     lane.reader.reset();
+    lane.level = 0;
     lane.looper->post({kClearIdleMessage});
     DeviceLost(lane);
 }
@@ -229,8 +252,20 @@ void CameraRecording::ForwardPicture(Lane& lane, AVFrame* frame) {
     if (events_.showPicture) events_.showPicture(frame);
 }
 
+// Device thread.
 void CameraRecording::ForwardSound(Lane& lane, AVFrame* frame) {
     MoveOntoRecordingClock(lane.clock, frame);
+    if (!lane.suppressor) {
+        ConvertSound(lane, frame);
+        return;
+    }
+    lane.suppressor->setActive(suppressNoise_);
+    lane.suppressor->process(frame, [this, &lane](AVFrame* clean) { ConvertSound(lane, clean); });
+}
+
+// Device thread.
+void CameraRecording::ConvertSound(Lane& lane, AVFrame* frame) {
+    lane.level = FramePeakLevel(frame);
     if (!forwarding_ || !lane.resampler->pushFrame(frame)) return;
     const Device device = lane.device;
     for (;;) {

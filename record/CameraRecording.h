@@ -62,6 +62,13 @@ public:
     // thread. Any thread.
     void Stop();
 
+    // Noise suppression on the microphone (never on the computer's sound), from the next
+    // frame on. Off when made. Any thread.
+    void SetNoiseSuppression(bool on) { suppressNoise_ = on; }
+    // Peak of the microphone's latest frame, as recorded (after noise suppression when it
+    // is on), 0 to 1; 0 while none is open. Any thread.
+    double microphoneLevel() const;
+
     // Recorded time of the last written picture, in ms; -1 before the first one. Any thread.
     int64_t elapsedMs() const { return elapsedMs_.load(); }
 
@@ -78,6 +85,7 @@ private:
     void Step(Lane& lane);
     void ForwardPicture(Lane& lane, AVFrame* frame);
     void ForwardSound(Lane& lane, AVFrame* frame);
+    void ConvertSound(Lane& lane, AVFrame* frame);
     void DeviceLost(Lane& lane);
     // Any thread.
     void ReportFailure(const char* text);
@@ -98,6 +106,7 @@ private:
 
     // Set on the UI thread; the device threads forward frames only while it is set.
     std::atomic<bool> forwarding_{false};
+    std::atomic<bool> suppressNoise_{false};
     std::atomic<int64_t> elapsedMs_{-1};
     // Camera pictures on their way to the recording thread.
     PictureBudget pictureBudget_{4};

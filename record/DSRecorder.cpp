@@ -25,6 +25,7 @@ extern "C" {
 #include "platform/CaptureDevices.h"
 #include "platform/RecordingClock.h"
 #include "record/DSRecorderListener.h"
+#include "record/NoiseSuppressor.h"
 #include "record/PictureGrid.h"
 #include "record/RecorderMessage.h"
 #include "record/RecorderTexts.h"
@@ -101,6 +102,7 @@ DSRecorder::DSRecorder(std::string outputPath, const std::string& audioDeviceNam
             std::make_unique<FrameCapturer>(cameraReader, true, kCapturerThreadNames[1]);
     }
     if (!audioDeviceName.empty()) {
+        audioIsMicrophone = audioDeviceName != kSoundOutputDeviceName;
         audioReader = new DShowReader(audioDeviceName, false);
         audioCapturer =
             std::make_unique<FrameCapturer>(audioReader, true, kCapturerThreadNames[2]);
@@ -217,8 +219,9 @@ bool DSRecorder::openAudio() {
         secondAudioCapturer =
             std::make_unique<FrameCapturer>(secondAudioReader, true, kCapturerThreadNames[3]);
     }
-    if (!openSound(audioReader, audioResampler, soundTimeBase) ||
-        !openSound(secondAudioReader, secondAudioResampler, secondSoundTimeBase)) {
+    const bool suppress = suppressMicrophoneNoise && audioIsMicrophone;
+    if (!openSound(audioReader, audioResampler, soundTimeBase, suppress ? &noiseSuppressor : nullptr) ||
+        !openSound(secondAudioReader, secondAudioResampler, secondSoundTimeBase, nullptr)) {
         errorMessage = kAudioOpenError;
         return false;
     }
@@ -226,12 +229,20 @@ bool DSRecorder::openAudio() {
     return true;
 }
 
-// A sound device and its resampler to the writer's format; true without a device.
+// A sound device, its noise suppressor when one is asked for and the device's format allows
+// it, and its resampler to the writer's format; true without a device.
 bool DSRecorder::openSound(DShowReader* reader, std::unique_ptr<AudioResampler>& resampler,
-                           AVRational& timeBase) {
+                           AVRational& timeBase, std::unique_ptr<NoiseSuppressor>* suppressor) {
     if (!reader) return true;
     AudioParams sound;
     if (!reader->open(true) || !AudioFormatOf(*reader, &sound)) return false;
+    if (suppressor) {
+        *suppressor = std::make_unique<NoiseSuppressor>(sound);
+        if ((*suppressor)->ready())
+            sound = (*suppressor)->output();
+        else
+            suppressor->reset();  // recorded as it comes rather than not at all
+    }
     resampler = std::make_unique<AudioResampler>(sound, kWriterAudio);
     if (!FilterReady(*resampler)) return false;
     timeBase = resampler->outputTimeBase();
@@ -250,6 +261,7 @@ void DSRecorder::abandonStart() {
     cameraScaler.reset();
     audioResampler.reset();
     secondAudioResampler.reset();
+    noiseSuppressor.reset();
     pipRect.reset();
 }
 
@@ -268,7 +280,9 @@ void DSRecorder::startThreads() {
                             &screenBudget);
     if (DSRecorderListener* camera = listenTo(cameraCapturer.get(), kCameraFrame, std::move(cameraScaler)))
         camera->setPictures(cameraFormat, nullptr, &cameraBudget);
-    listenTo(audioCapturer.get(), kAudioFrame, std::move(audioResampler));
+    if (DSRecorderListener* microphone = listenTo(audioCapturer.get(), kAudioFrame, std::move(audioResampler));
+        microphone && noiseSuppressor)
+        microphone->setNoiseSuppressor(std::move(noiseSuppressor));
     listenTo(secondAudioCapturer.get(), kSecondAudioFrame, std::move(secondAudioResampler));
     for (FrameCapturer* capturer : {screenCapturer.get(), cameraCapturer.get(), audioCapturer.get(),
                                     secondAudioCapturer.get()})

@@ -22,6 +22,7 @@ class DShowReader;
 class FFmpegFilter;
 class FrameCapturer;
 class Looper;
+class NoiseSuppressor;
 class PictureGrid;
 class VideoScaler;
 struct Message;
@@ -96,6 +97,9 @@ public:
     // A second sound device mixed with the first (the computer's sound beside a
     // microphone), set before start; empty for none.
     std::string secondAudioDeviceName;
+    // Noise suppression on the first sound device when it is a microphone (never on the
+    // computer's sound), set before start.
+    bool suppressMicrophoneNoise = false;
 
     // For tests: extra time the recorder's thread spends on each picture, standing for an
     // encoder that cannot keep up. Set before start.
@@ -106,7 +110,7 @@ private:
     bool openCamera();
     bool openAudio();
     bool openSound(DShowReader* reader, std::unique_ptr<AudioResampler>& resampler,
-                   AVRational& timeBase);
+                   AVRational& timeBase, std::unique_ptr<NoiseSuppressor>* suppressor);
     bool openFile();
     void abandonStart();
     void startThreads();
@@ -129,6 +133,7 @@ private:
     void finish();
 
     std::string outputPath;
+    bool audioIsMicrophone = false;  // the first sound device is not the computer's sound
     // Owned by their capturers (which close and delete them when they stop).
     DShowReader* screenReader = nullptr;
     DShowReader* cameraReader = nullptr;  // null without camera
@@ -146,6 +151,7 @@ private:
     std::unique_ptr<VideoScaler> cameraScaler;
     std::unique_ptr<AudioResampler> audioResampler;
     std::unique_ptr<AudioResampler> secondAudioResampler;
+    std::unique_ptr<NoiseSuppressor> noiseSuppressor;  // null unless asked for and possible
     std::unique_ptr<DSRecorderListener> listeners[4];  // by RecorderMessage frame kind
     VideoParams screenFormat;  // as opened
     VideoParams cameraFormat;

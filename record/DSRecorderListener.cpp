@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/Looper.h"
 #include "media/FFmpegFilter.h"
+#include "record/NoiseSuppressor.h"
 #include "record/PictureBudget.h"
 #include "record/RecorderMessage.h"
 
@@ -33,6 +34,10 @@ void DSRecorderListener::setPictures(const VideoParams& input, FilterFactory reb
     budget = pictureBudget;
 }
 
+void DSRecorderListener::setNoiseSuppressor(std::unique_ptr<NoiseSuppressor> noiseSuppressor) {
+    suppressor = std::move(noiseSuppressor);
+}
+
 // Capturer thread. A device whose pictures change size (a screen given another resolution)
 // gets a new filter, so the recording keeps its own size.
 bool DSRecorderListener::followPictureFormat(const AVFrame* frame) {
@@ -59,24 +64,31 @@ void DSRecorderListener::onProgress(AVFrame* frame) {
             usable = false;
         }
     }
-    if (usable && filter->pushFrame(frame)) {
-        // Scaling and cropping give one picture per picture; a resampler may hold sound back
-        // and later give more than one frame: everything ready is taken, so nothing piles up
-        // in the filter over a long recording.
-        for (;;) {
-            AVFrame* converted = av_frame_alloc();
-            if (!converted || !filter->pullFrame(converted)) {
-                av_frame_free(&converted);
-                break;
-            }
-            if (budget && !budget->take()) {
-                av_frame_free(&converted);
-                continue;
-            }
-            looper->sendMessage(what, converted);
-        }
-    }
+    if (usable && suppressor)
+        suppressor->process(frame, [this](AVFrame* clean) { convertAndPost(clean); });
+    else if (usable)
+        convertAndPost(frame);
     av_frame_free(&frame);
+}
+
+// Capturer thread.
+void DSRecorderListener::convertAndPost(AVFrame* frame) {
+    if (!filter->pushFrame(frame)) return;
+    // Scaling and cropping give one picture per picture; a resampler may hold sound back
+    // and later give more than one frame: everything ready is taken, so nothing piles up
+    // in the filter over a long recording.
+    for (;;) {
+        AVFrame* converted = av_frame_alloc();
+        if (!converted || !filter->pullFrame(converted)) {
+            av_frame_free(&converted);
+            break;
+        }
+        if (budget && !budget->take()) {
+            av_frame_free(&converted);
+            continue;
+        }
+        looper->sendMessage(what, converted);
+    }
 }
 
 // Capturer thread.

@@ -15,6 +15,7 @@ extern "C" {
 
 class FFmpegFilter;
 class Looper;
+class NoiseSuppressor;
 class PictureBudget;
 
 // Registered with one capturer for the whole recording; its callbacks run on that
@@ -36,6 +37,9 @@ public:
     // Pictures only, before the capturer starts: the format the filter was made for, how
     // to make another, and the bound of pictures on their way (not owned).
     void setPictures(const VideoParams& input, FilterFactory rebuild, PictureBudget* budget);
+    // A microphone only, before the capturer starts: its sound is cleaned of noise before
+    // the filter converts it.
+    void setNoiseSuppressor(std::unique_ptr<NoiseSuppressor> suppressor);
 
     // Moves the captured frame's stamp onto the recording clock, pushes the frame through
     // the filter and posts what comes out under `what`; frees the captured frame. After stopForwarding it only frees it.
@@ -49,10 +53,12 @@ public:
 
 private:
     bool followPictureFormat(const AVFrame* frame);
+    void convertAndPost(AVFrame* frame);
 
     Looper* looper;
     int what;
     std::unique_ptr<FFmpegFilter> filter;  // capture thread only, after start
+    std::unique_ptr<NoiseSuppressor> suppressor;  // the same; null for none
     std::function<void()> stopped;
     std::function<void(const char*)> failed;
     VideoParams pictureInput;

@@ -6,19 +6,26 @@
 #include "media/FrameQueue.h"
 #include "platform/ThreadName.h"
 #include "record/MicLevel.h"
+#include "record/NoiseSuppressor.h"
 
 namespace {
 constexpr int kQueuedFrames = 50;  // about half a second of microphone frames
 }
 
-MicrophoneMonitor::MicrophoneMonitor(std::unique_ptr<DShowReader> microphone)
-    : microphone_(std::move(microphone)), queue_(std::make_unique<FrameQueue>(kQueuedFrames)) {
+MicrophoneMonitor::MicrophoneMonitor(std::unique_ptr<DShowReader> microphone, bool playBack)
+    : microphone_(std::move(microphone)), converted_(av_frame_alloc()),
+      queue_(std::make_unique<FrameQueue>(kQueuedFrames)), playBack_(playBack) {
     const AVCodecContext* decoder = microphone_->decoder(0);
-    if (decoder && decoder->codec_type == AVMEDIA_TYPE_AUDIO && decoder->sample_rate > 0 &&
-        decoder->ch_layout.nb_channels > 0) {
-        const AudioParams input{decoder->ch_layout.nb_channels, decoder->sample_rate, decoder->sample_fmt};
-        resampler_ = std::make_unique<AudioResampler>(input, AudioOutput::Format());
+    if (!decoder || decoder->codec_type != AVMEDIA_TYPE_AUDIO || decoder->sample_rate <= 0 ||
+        decoder->ch_layout.nb_channels <= 0)
+        return;
+    AudioParams input{decoder->ch_layout.nb_channels, decoder->sample_rate, decoder->sample_fmt};
+    auto suppressor = std::make_unique<NoiseSuppressor>(input);
+    if (suppressor->ready()) {
+        input = suppressor->output();
+        suppressor_ = std::move(suppressor);
     }
+    if (playBack_) resampler_ = std::make_unique<AudioResampler>(input, AudioOutput::Format());
 }
 
 MicrophoneMonitor::~MicrophoneMonitor() {
@@ -31,8 +38,10 @@ MicrophoneMonitor::~MicrophoneMonitor() {
 
 void MicrophoneMonitor::Start() {
     if (running_) return;
-    output_ = AudioOutput::Acquire();
-    output_->addSource(this);
+    if (playBack_) {
+        output_ = AudioOutput::Acquire();
+        output_->addSource(this);
+    }
     running_ = true;
     thread_ = std::thread([this] { Run(); });
 }
@@ -40,20 +49,28 @@ void MicrophoneMonitor::Start() {
 void MicrophoneMonitor::Run() {
     SetCurrentThreadName("rec/mictest");
     FramePtr frame(av_frame_alloc());
-    FramePtr converted(av_frame_alloc());
-    while (running_ && frame && converted) {
+    while (running_ && frame && converted_) {
         if (microphone_->readFrame(frame.get()) < 0) break;  // the microphone went away
-        level_ = FramePeakLevel(frame.get());
-        if (resampler_ && resampler_->pushFrame(frame.get())) {
-            while (resampler_->pullFrame(converted.get())) {
-                if (queue_->size() < queue_->capacity()) queue_->push(av_frame_clone(converted.get()));
-                av_frame_unref(converted.get());
-            }
+        if (suppressor_) {
+            suppressor_->setActive(suppressNoise_);
+            suppressor_->process(frame.get(), [this](AVFrame* clean) { hear(clean); });
+        } else {
+            hear(frame.get());
         }
         av_frame_unref(frame.get());
     }
     level_ = 0;
     microphone_->close();
+}
+
+// Monitor thread.
+void MicrophoneMonitor::hear(AVFrame* frame) {
+    level_ = FramePeakLevel(frame);
+    if (!resampler_ || !resampler_->pushFrame(frame)) return;
+    while (resampler_->pullFrame(converted_.get())) {
+        if (queue_->size() < queue_->capacity()) queue_->push(av_frame_clone(converted_.get()));
+        av_frame_unref(converted_.get());
+    }
 }
 
 AVFrame* MicrophoneMonitor::getAudioFrame() {

@@ -141,13 +141,13 @@ void NoiseSuppressor::writeBlocks(const Sink& write) {
     if (!out) return;
     std::vector<float*> channels;
     for (std::vector<float>& channel : pending_) channels.push_back(channel.data());
-    ProcessBlocks(*processing_, channels, output_.sampleRate, blocks);
+    if (active_) ProcessBlocks(*processing_, channels, output_.sampleRate, blocks);
 
     out->format = AV_SAMPLE_FMT_FLTP;
     out->sample_rate = output_.sampleRate;
     av_channel_layout_default(&out->ch_layout, output_.channels);
     out->nb_samples = samples;
-    const int64_t delayUs = static_cast<int64_t>(delaySamples_) * 1000000 / output_.sampleRate;
+    const int64_t delayUs = active_ ? static_cast<int64_t>(delaySamples_) * 1000000 / output_.sampleRate : 0;
     out->pts = stamped_ ? static_cast<int64_t>(std::llround((pendingStartUs_ - delayUs) / 1000.0)) : AV_NOPTS_VALUE;
     const bool made = av_frame_get_buffer(out.get(), 0) >= 0;
     for (size_t c = 0; c < pending_.size(); ++c) {

@@ -40,6 +40,10 @@ public:
     // How far the processed sound lags its input, in samples at the input's rate.
     int delaySamples() const { return delaySamples_; }
 
+    // Off, sound passes converted and in blocks but untouched (and unmoved), so that a meter
+    // can compare and a box can change while the device stays open. On when made.
+    void setActive(bool active) { active_ = active; }
+
     using Sink = std::function<void(AVFrame*)>;
     // Takes a frame whose pts is in milliseconds (or AV_NOPTS_VALUE) and hands every complete
     // block now held, suppressed, to write as one frame, pts in milliseconds moved back by
@@ -59,4 +63,5 @@ private:
     std::vector<std::vector<float>> pending_;
     int64_t pendingStartUs_ = 0;  // capture time of pending_'s first sample
     bool stamped_ = false;        // pendingStartUs_ comes from a frame's pts
+    bool active_ = true;
 };

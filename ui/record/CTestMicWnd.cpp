@@ -4,6 +4,8 @@
 
 #include "media/DShowReader.h"
 #include "record/MicrophoneMonitor.h"
+#include "store/DataStore.h"
+#include "store/ParamSetting.h"
 #include "ui/CMyProgressUI.h"
 
 namespace {
@@ -12,8 +14,11 @@ constexpr int kMeterIntervalMs = 50;
 }  // namespace
 
 CTestMicWnd::CTestMicWnd(std::unique_ptr<DShowReader> microphone, QString deviceName)
-    : monitor_(std::make_unique<MicrophoneMonitor>(std::move(microphone))),
-      deviceName_(std::move(deviceName)) {}
+    : monitor_(std::make_unique<MicrophoneMonitor>(std::move(microphone), true)),
+      deviceName_(std::move(deviceName)) {
+    // The teacher hears and sees what a recording would keep.
+    monitor_->setNoiseSuppression(DataStore::instance().paramSetting().MicNoiseSuppression);
+}
 
 CTestMicWnd::~CTestMicWnd() { monitor_.reset(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The microphone test ("test_mic.xml"): the device's name, its sound played back, and a
-// level meter showing the peak of what it hears.
+// level meter showing the peak of what it hears, after noise suppression when the settings
+// have it on, as a recording would keep it.
 #include <memory>
 
 #include "ui/CBaseWnd.h"
