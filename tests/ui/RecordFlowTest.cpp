@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "core/BroadcastCenter.h"
 #include "media/CaptureDevices.h"
@@ -327,6 +329,69 @@ TEST_F(RecordFlow, AreaIsConfirmedByEnterOrADoubleClickAndCancelledByEsc) {
                       c.accepted);
             EXPECT_EQ(OnUi([&] { return window->areaFrame() != nullptr; }), c.accepted);
         }
+        ClickControl(page->window(), "closeBtn");
+    });
+}
+
+// The next lesson records the same area: the page opens on the last recording's area mode and
+// area, and choosing again starts from it; an area that no longer fits the screen is dropped.
+TEST_F(RecordFlow, TheAreaAndItsModeAreRememberedForTheNextRecording) {
+    const std::string folder = TestDir() + "/same-area";
+    auto selection = [] { return OnUi([] { return VisibleWindow<CScreenSelectWnd>(); }); };
+    auto checked = [](ScreenRecordController* page, const char* name) {
+        return OnUi([&] { return page->window()->FindControl<QAbstractButton>(name)->isChecked(); });
+    };
+    std::optional<AreaRect> recorded;
+    RunScript([&] {
+        ScreenRecordController* page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(checked(page, "fullScreenOption")) << "a first start records the whole screen";
+        FillPage(page, folder, "first", "");
+        OnUi([&] {
+            page->window()->FindControl<QLineEdit>("widthEdit")->setText("400");
+            page->window()->FindControl<QLineEdit>("heightEdit")->setText("300");
+        });
+        ClickControl(page->window(), "partScreenOption");
+        ASSERT_TRUE(Eventually([&] { return selection() != nullptr; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        PressKey("Return");
+        ASSERT_TRUE(Eventually([&] { return OnUi([&] { return page->window()->isVisible(); }); }));
+        recorded = OnUi([&] { return page->area(); });
+        ASSERT_TRUE(recorded.has_value());
+        ClickControl(page->window(), "startRecordBtn");
+        ASSERT_TRUE(WaitState(kRecordRecording));
+        BroadcastCenter::instance().Send(StopRecord);
+        ASSERT_TRUE(WaitState(kRecordIdle, 5000));
+
+        page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(checked(page, "partScreenOption"));
+        const std::optional<AreaRect> again = OnUi([&] { return page->area(); });
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(std::tie(again->left, again->top, again->width, again->height),
+                  std::tie(recorded->left, recorded->top, recorded->width, recorded->height));
+        EXPECT_EQ(OnUi([&] { return page->window()->FindControl<QLineEdit>("widthEdit")->text(); }),
+                  QString::number(recorded->width));
+        EXPECT_TRUE(OnUi([&] { return window->areaFrame() != nullptr; })) << "the area shows on the screen";
+
+        ClickControl(page->window(), "fullScreenOption");
+        ClickControl(page->window(), "partScreenOption");
+        ASSERT_TRUE(Eventually([&] { return selection() != nullptr; }));
+        CScreenSelectWnd* chooser = selection();
+        EXPECT_EQ(OnUi([&] { return chooser->area(); }),
+                  (SelectionRect{recorded->left, recorded->top, recorded->left + recorded->width,
+                                 recorded->top + recorded->height}))
+            << "choosing again starts from the last area";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        PressKey("Escape");
+        ASSERT_TRUE(Eventually([&] { return selection() == nullptr; }));
+        ClickControl(page->window(), "closeBtn");
+
+        OnUi([] { DataStore::instance().paramSetting().RecordAreaX = 5000; });
+        page = OpenScreenPage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(checked(page, "fullScreenOption")) << "an area off the screen is not offered";
+        EXPECT_FALSE(OnUi([&] { return page->area().has_value(); }));
         ClickControl(page->window(), "closeBtn");
     });
 }

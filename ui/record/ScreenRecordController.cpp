@@ -31,6 +31,19 @@ int SizeOr(const QLineEdit* edit, int fallback) {
     return ok ? value : fallback;
 }
 
+AreaRect RememberedArea() {
+    const ParamSetting& param = DataStore::instance().paramSetting();
+    return {param.RecordAreaX, param.RecordAreaY, param.RecordAreaWidth, param.RecordAreaHeight};
+}
+
+// A remembered area is only offered again while it still lies on the screen: the teacher
+// may have changed the resolution or unplugged a monitor since.
+bool OnScreen(const AreaRect& area) {
+    const QSize screen = PrimaryScreenSize();
+    return area.width > 0 && area.height > 0 && area.left >= 0 && area.top >= 0 &&
+           area.left + area.width <= screen.width() && area.top + area.height <= screen.height();
+}
+
 }  // namespace
 
 ScreenRecordController::ScreenRecordController(CBaseWnd* window)
@@ -51,6 +64,32 @@ void ScreenRecordController::Init() {
                     DeviceKind::Video);
     const PipSetting& setting = DataStore::instance().pipSetting();
     pip_ = {setting.Position, setting.LeftRightPadding, setting.TopBottomPadding, setting.WidthRatio};
+    RestoreArea();
+}
+
+void ScreenRecordController::RestoreArea() {
+    const AreaRect remembered = RememberedArea();
+    if (!OnScreen(remembered)) return;
+    widthEdit_->setText(QString::number(remembered.width));
+    heightEdit_->setText(QString::number(remembered.height));
+    if (!DataStore::instance().paramSetting().RecordPartScreen) return;
+    selecting_ = true;  // the option is set from the settings, not chosen by a click
+    partScreenOption_->setChecked(true);
+    selecting_ = false;
+    area_ = remembered;
+    BroadcastCenter::instance().Send(ShowAreaFrame, new AreaRect(remembered));
+}
+
+void ScreenRecordController::RememberArea() const {
+    ParamSetting& param = DataStore::instance().paramSetting();
+    param.RecordPartScreen = area_.has_value();
+    if (area_) {
+        param.RecordAreaX = area_->left;
+        param.RecordAreaY = area_->top;
+        param.RecordAreaWidth = area_->width;
+        param.RecordAreaHeight = area_->height;
+    }
+    param.Save();
 }
 
 bool ScreenRecordController::OnClick(TNotifyUI& msg) {
@@ -79,8 +118,12 @@ void ScreenRecordController::SelectArea() {
     const int width = SizeOr(widthEdit_, kDefaultAreaSize);
     const int height = SizeOr(heightEdit_, kDefaultAreaSize);
     const QSize screen = PrimaryScreenSize();
-    const std::optional<AreaRect> chosen = CScreenSelectWnd::Select(
-        (screen.width() - width) / 2, (screen.height() - height) / 2, width, height);
+    // The last area comes back where it was; a size typed since is offered centred.
+    AreaRect start = RememberedArea();
+    if (!OnScreen(start) || start.width != width || start.height != height)
+        start = {(screen.width() - width) / 2, (screen.height() - height) / 2, width, height};
+    const std::optional<AreaRect> chosen =
+        CScreenSelectWnd::Select(start.left, start.top, start.width, start.height);
     if (chosen) {
         area_ = chosen;
         widthEdit_->setText(QString::number(chosen->width));
@@ -140,6 +183,7 @@ void ScreenRecordController::Start() {
     window()->Close(1);
     auto* recorder = new DSRecorder(outputPath, sound.first, camera);
     recorder->secondAudioDeviceName = sound.second;
+    recorder->suppressMicrophoneNoise = NoiseSuppressionChosen();
     if (part && area_) {
         recorder->cropX = area_->left;
         recorder->cropY = area_->top;
@@ -153,6 +197,7 @@ void ScreenRecordController::Start() {
         recorder->pipWidthPercent = pip_.widthPercent;
     }
     RememberMicrophone();
+    RememberArea();
     BroadcastCenter::instance().Send(StartRecord, recorder);
 }
 

@@ -25,6 +25,9 @@ public:
 
 private:
     void SelectArea();
+    // The page opens on the area mode and the area of the last recording it started.
+    void RestoreArea();
+    void RememberArea() const;
     void EditPip();
     void Start();
     void Close();
