@@ -8,6 +8,9 @@
 // head is dragged it reports each position (cursorScrubbed) so the preview can follow.
 // The wheel scrolls the lanes, Shift+wheel the time, Ctrl+wheel zooms around the pointer.
 // UI thread only.
+// Defined in three files: CMediaEditControlUI.cpp (scale, layout, play head and marks, the
+// model's edits, hit tests), CMediaEditControlPainting.cpp and CMediaEditControlGestures.cpp
+// (mouse, wheel, tooltips).
 #include <QAbstractScrollArea>
 #include <QString>
 #include <memory>
@@ -164,6 +167,8 @@ private:
     void dropSelectionIfGone();
     void applyFit();
     int projectEnd() const;
+    // The ruler's and the play head's time font.
+    QFont rulerFont() const;
 
     QString scaleColorText() const { return scaleColor_.name(QColor::HexArgb); }
     QString playLineColorText() const { return playLineColor_.name(QColor::HexArgb); }

@@ -4,6 +4,9 @@
 // model operations, keeps the undo history (saving the project after every edit), drives
 // playback and still frames through the preview engine, and opens the generate dialog.
 // UI thread, except the PreviewDisplay calls, which come from the engine's threads.
+// Defined in three files: MediaEditorController.cpp (controls, clicks, keys, menus),
+// MediaEditorEditing.cpp (changes to the project and their undo steps) and
+// MediaEditorPlayback.cpp (play head, playback, still frames, zoom).
 #include <QObject>
 #include <QTimer>
 #include <atomic>
