@@ -302,17 +302,14 @@ TEST_F(EditorDesktopTest, OpensFittedWithRoundRulerStepsAndStopsAtTheEnd) {
     });
 }
 
-// Off for now: under a loaded desktop the run sometimes never returns from its teardown;
-// to be found before it joins the suite again.
-TEST_F(EditorDesktopTest, DISABLED_DraggingThePlayHeadShowsPicturesOnTheWay) {
+TEST_F(EditorDesktopTest, DraggingThePlayHeadShowsPicturesOnTheWay) {
     const std::string clip = MakeFlashBeepClip("scrub.mp4", 20, "640x360");
     CMediaEditorWnd* window = Open(OneClip(clip, 20000));
     ASSERT_NE(window, nullptr);
     CSDLPlayerViewUI* view = window->editor()->player();
-    std::vector<int64_t> drawn;
-    std::atomic<bool> released{false};
+    DrawnPictures pictures(view);
+    std::vector<int64_t>& drawn = pictures.pts();
     std::vector<int64_t> beforeRelease;
-    view->setDrawnHook([&](int64_t pts) { drawn.push_back(pts); });
     RunScript([&] {
         const QPoint from = OnUi([&] {
             CMediaEditControlUI* timeline = window->editor()->timeline();
@@ -327,7 +324,6 @@ TEST_F(EditorDesktopTest, DISABLED_DraggingThePlayHeadShowsPicturesOnTheWay) {
         RunShell(command + " sleep 0.3");
         beforeRelease = OnUi([&] { return drawn; });
         RunShell("xdotool mouseup 1");
-        released = true;
     });
     std::set<int64_t> distinct(beforeRelease.begin(), beforeRelease.end());
     EXPECT_GE(distinct.size(), 4u) << "pictures follow the drag before the release";

@@ -37,8 +37,8 @@ TEST_F(EditorPlaybackTest, PlaysPausesResumesAndEndsWithThePlayButtonBack) {
     ASSERT_TRUE(WaitFor([&] { return view->isVisible() && view->width() > 0; }));
     EXPECT_TRUE(view->usesSdl()) << "the preview draws with SDL into its native window";
 
-    std::vector<int64_t> drawn;
-    view->setDrawnHook([&](int64_t pts) { drawn.push_back(pts); });
+    DrawnPictures pictures(view);
+    std::vector<int64_t>& drawn = pictures.pts();
     auto* play = window->FindControl<QAbstractButton>("playBtn");
     auto* pause = window->FindControl<QAbstractButton>("pauseBtn");
     Pump(500);  // the still frame at the cursor, and its redraw once the view's converters are built

@@ -3,12 +3,15 @@
 // test media.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/BroadcastCenter.h"
 #include "tests/support/TestEnv.h"
+#include "ui/editor/CSDLPlayerViewUI.h"
 
 // A mouse event as the window system would deliver it, at pos in the widget.
 inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
@@ -48,3 +51,22 @@ inline std::string MakeFlashBeepClip(const std::string& name, int seconds, const
               " -c:a aac -shortest " + name);
     return TestDir() + "/" + name;
 }
+
+// The pictures a view draws (their pts), in order, on the UI thread. The view's hook is
+// taken off when this ends: a picture still on its way must not reach a test that returned.
+class DrawnPictures {
+public:
+    explicit DrawnPictures(CSDLPlayerViewUI* view) : view_(view) {
+        view->setDrawnHook([this](int64_t pts) { pts_.push_back(pts); });
+    }
+    ~DrawnPictures() {
+        if (view_) view_->setDrawnHook(nullptr);
+    }
+    DrawnPictures(const DrawnPictures&) = delete;
+    DrawnPictures& operator=(const DrawnPictures&) = delete;
+    std::vector<int64_t>& pts() { return pts_; }
+
+private:
+    QPointer<CSDLPlayerViewUI> view_;
+    std::vector<int64_t> pts_;
+};

@@ -182,8 +182,8 @@ TEST_F(EditorWindowTest, LaneSwitchesChangeTheLaneButAreNoUndoStep) {
 
 TEST_F(EditorWindowTest, BackStopsAtZeroAndForwardShowsTheStillFrameThere) {
     CMediaEditorWnd* window = Open(ThreeLanes());
-    std::vector<int64_t> drawn;
-    window->editor()->player()->setDrawnHook([&](int64_t pts) { drawn.push_back(pts); });
+    DrawnPictures pictures(window->editor()->player());
+    std::vector<int64_t>& drawn = pictures.pts();
     window->editor()->timeline()->setCursor(500);
     Click(window, "backBtn");
     EXPECT_EQ(window->editor()->timeline()->cursor(), 0);
