@@ -7,6 +7,7 @@
 #include "ui/CMyProgressUI.h"
 #include "ui/QtTranslations.h"
 #include "ui/editor/EditorControls.h"
+#include "ui/history/CElidedLabelUI.h"
 #include "ui/toolkit/ControlFactory.h"
 #include "ui/toolkit/MessageBox.h"
 #include "ui/toolkit/SkinStyle.h"
@@ -33,6 +34,7 @@ void RegisterProgramControls() {
     RegisterControl(QStringLiteral("CMyProgressUI"),
                     [](QWidget* parent) { return new CMyProgressUI(parent); });
     RegisterEditorControls();
+    RegisterHistoryControls();
 }
 
 DesktopApp::DesktopApp(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {

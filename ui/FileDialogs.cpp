@@ -76,3 +76,7 @@ void ShowInExplorer(const std::string& path) {
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(target.path));
 }
+
+bool PlayFile(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}

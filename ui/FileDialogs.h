@@ -1,5 +1,5 @@
 #pragma once
-// Choosing files and folders, and showing a file in the desktop's file manager.
+// Choosing files and folders, and handing a file to the desktop: its file manager, its player.
 #include <QString>
 #include <optional>
 #include <string>
@@ -37,3 +37,7 @@ ExplorerTarget ExplorerTargetFor(const QString& path);
 // ShowItems over D-Bus, else the folder is opened); for anything else the folder above
 // the path is opened. Does not wait for the file manager.
 void ShowInExplorer(const std::string& path);
+
+// Opens the file with the desktop's application for its type (a video in the video player).
+// False when the desktop found none. Does not wait for the application.
+bool PlayFile(const std::string& path);

@@ -4,7 +4,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -22,8 +25,11 @@
 #include "tests/support/TestEnv.h"
 #include "tests/ui/HistoryTestSupport.h"
 #include "tests/ui/UiTestApp.h"
+#include "core/BroadcastCenter.h"
 #include "ui/editor/CMediaEditorWnd.h"
 #include "ui/history/CoverMaker.h"
+#include "ui/history/RowFacts.h"
+#include "ui/main/CLoginWnd.h"
 #include "ui/toolkit/BkImagePainter.h"
 
 namespace fs = std::filesystem;
@@ -103,7 +109,9 @@ TEST_F(HistoryPageTest, RowsShowEachKindOfRecordAndItsTaskAfterARestart) {
         EXPECT_FALSE(Shown(row, "editTip"));
         EXPECT_FALSE(Shown(row, "statusContainer"));
     }
-    EXPECT_EQ(Label(records[0], "fileNameLabel")->text(), "录制文件名：gone.mp4");
+    // The name is fitted to the room the row gets once laid out.
+    EXPECT_TRUE(WaitFor([&] { return Label(records[0], "fileNameLabel")->text() == "录制文件名：gone.mp4"; }))
+        << Label(records[0], "fileNameLabel")->text().toStdString();
     EXPECT_TRUE(Label(records[1], "timeLabel")->text().startsWith("录制时间："));
     EXPECT_EQ(BkImagePainter::Get(records[0]->findChild<QWidget*>("cover")),
               "file='main/nofile2.png'");
@@ -129,23 +137,29 @@ TEST_F(HistoryPageTest, RowsShowEachKindOfRecordAndItsTaskAfterARestart) {
     EXPECT_TRUE(Shown(generatedRow, "uploadBtn"));
     EXPECT_FALSE(Shown(generatedRow, "generateBtn"));
     EXPECT_EQ(Label(generatedRow, "editTip")->text(), "已生成");
-    EXPECT_FALSE(Shown(generatedRow, "editBtn"));
+    // A generated project's video is played, found in its folder or edited again.
+    EXPECT_TRUE(Shown(generatedRow, "playBtn"));
+    EXPECT_TRUE(Shown(generatedRow, "editBtn"));
+    EXPECT_TRUE(Shown(generatedRow, "openDirBtn"));
     EXPECT_EQ(Label(generatedRow, "fileNameLabel")->toolTip(),  // the whole name, however long
-              QString::fromStdString("录制文件名：" + generated->Name + ".mp4"));
+              QString::fromStdString("项目名称：" + generated->Name));
 
     QWidget* storedRow = projects[2];
     EXPECT_TRUE(Shown(storedRow, "generateBtn"));
     EXPECT_FALSE(Shown(storedRow, "uploadBtn"));
     EXPECT_EQ(Label(storedRow, "editTip")->text(), "已暂存");
     EXPECT_TRUE(Shown(storedRow, "editBtn"));
+    EXPECT_FALSE(Shown(storedRow, "playBtn")) << "a draft has no video yet";
     EXPECT_TRUE(Label(storedRow, "timeLabel")->text().startsWith("编辑时间："));
     (void)stored;
 
-    MessageRecorder messages;
+    MessageRecorder messages(kMessageCancel);
     Button(generatedRow, "uploadBtn")->click();
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "请先登录");
     EXPECT_EQ(messages.captions[0], "Quillcast");
+    EXPECT_EQ(messages.kinds[0], MessageButtons::OkCancel) << "the box leads to the login window";
+    EXPECT_TRUE(Shown(generatedRow, "uploadBtn")) << "nothing started without a login";
 }
 
 TEST_F(HistoryPageTest, AGenerationStartedFromARowCompletesAndOffersTheUpload) {
@@ -340,7 +354,7 @@ TEST_F(HistoryPageTest, ClearingALongListRemovesEveryRecordWithOrWithoutARowAndK
     bar->setValue(bar->maximum());
     EXPECT_TRUE(WaitFor([&] { return Rows(*window, "recordListView").size() > rows; }))
         << "scrolling to the end brings more rows";
-    EXPECT_EQ(Label(Rows(*window, "recordListView").back(), "fileNameLabel")->text(),
+    EXPECT_EQ(Label(Rows(*window, "recordListView").back(), "fileNameLabel")->toolTip(),  // its whole name
               QStringLiteral("录制文件名：take%1.mp4").arg(40 - int(Rows(*window, "recordListView").size())));
 
     MessageRecorder no(kMessageNo);
@@ -382,4 +396,164 @@ TEST_F(HistoryPageTest, EditOpensTheEditorOnTheProjectOrNamesTheMissingClip) {
     EXPECT_FALSE(window->isVisible()) << "the editor stands alone while it is open";
     editor->Close(0);
     EXPECT_TRUE(WaitFor([&] { return window->isVisible() && !CMediaEditorWnd::Current(); }));
+}
+
+TEST(HistoryRowFactsTest, DurationsSizesAndTheFactsLine) {
+    struct DurationCase { int64_t ms; const char* text; };
+    for (const DurationCase& c : {DurationCase{0, "0:00"}, {499, "0:00"}, {500, "0:01"}, {59600, "1:00"},
+                                  {65000, "1:05"}, {3599499, "59:59"}, {3723000, "1:02:03"}})
+        EXPECT_EQ(DurationText(c.ms), c.text) << c.ms;
+    struct SizeCase { int64_t bytes; const char* text; };
+    for (const SizeCase& c : {SizeCase{0, "0 B"}, {1023, "1023 B"}, {1024, "1.0 KB"}, {12 * 1024 + 300, "12 KB"},
+                              {3565158, "3.4 MB"}, {15 * 1048576LL, "15 MB"}, {1288490189LL, "1.2 GB"}})
+        EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
+    struct FactsCase { RowFacts facts; const char* text; };
+    for (const FactsCase& c : {FactsCase{{65000, true, true, 3565158}, "时长 1:05 · 3.4 MB"},
+                               {{std::nullopt, true, true, 2048}, "2.0 KB"},  // duration not read yet
+                               {{-1, true, true, 2048}, "2.0 KB"},            // no media
+                               {{45000, false, false, 0}, "时长 0:45 · 未生成"},
+                               {{30000, true, false, 0}, "时长 0:30 · 文件已丢失"}})
+        EXPECT_EQ(FactsText(c.facts), c.text) << c.text;
+}
+
+// Each row says what it is, how long and how big: recordings by their file's name, projects
+// by theirs (drafts told apart by name and date), the duration read once in the background
+// and known at once when the row is bound again.
+TEST_F(HistoryPageTest, RowsNameTheirKindAndTellDurationAndSize) {
+    const std::string clip = MakeClip("lesson.mp4", 2);
+    AddRecording(clip);
+    EditItem* draft = AddProject(clip, 1500);
+    EditItem* generated = AddProject(clip, 2000);
+    generated->EditComplete = 1;
+    generated->Save();  // its video was never written, or was deleted since
+    auto window = OpenHistoryPage();
+
+    QWidget* recording = Rows(*window, "recordListView").at(0);
+    EXPECT_EQ(Label(recording, "fileNameLabel")->text(), "录制文件名：lesson.mp4");
+    const QString size = QString::fromStdString(SizeText(int64_t(fs::file_size(clip))));
+    ASSERT_TRUE(WaitFor([&] { return Label(recording, "factsLabel")->text() == "时长 0:02 · " + size; }, 10000))
+        << Label(recording, "factsLabel")->text().toStdString();
+    window->FindControl<QAbstractButton>("settingTab")->click();
+    window->FindControl<QAbstractButton>("editTab")->click();
+    EXPECT_EQ(Label(Rows(*window, "recordListView").at(0), "factsLabel")->text(), "时长 0:02 · " + size)
+        << "read once, known at once afterwards";
+
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    std::vector<QWidget*> projects = Rows(*window, "editListView");
+    ASSERT_EQ(projects.size(), 2u);
+    Pump();  // laid out: the names are fitted to their room
+    for (QWidget* row : projects)
+        EXPECT_FALSE(Label(row, "fileNameLabel")->text().contains("录制")) << "a project is no recording";
+    EXPECT_EQ(Label(projects[1], "fileNameLabel")->text(), QString::fromStdString("项目名称：" + draft->Name));
+    EXPECT_EQ(Label(projects[1], "timeLabel")->text(), QString::fromStdString("编辑时间：" + draft->EditTime));
+    EXPECT_EQ(Label(projects[1], "factsLabel")->text(), "时长 0:02 · 未生成");
+    EXPECT_EQ(Label(projects[0], "factsLabel")->text(), "时长 0:02 · 文件已丢失");
+    EXPECT_NE(Label(projects[0], "fileNameLabel")->text(), Label(projects[1], "fileNameLabel")->text());
+}
+
+// A name longer than its room is cut in the middle, as far as the row needs and no
+// further: the same row in a wide window shows it whole.
+TEST_F(HistoryPageTest, ALongNameIsCutInTheMiddleOnlyAsFarAsTheRowNeeds) {
+    const std::string name = "录屏2026-12-13 09_40_12 第三单元 分数的加减法 课堂演示 完整版_24.mp4";
+    fs::copy_file(MakeClip("clip.mp4"), TestDir() + "/" + name);
+    AddRecording(TestDir() + "/" + name);
+    auto window = OpenHistoryPage();
+    window->resize(800, 600);
+    QWidget* row = Rows(*window, "recordListView").at(0);
+    auto* label = Label(row, "fileNameLabel");
+    const QString whole = QString::fromStdString("录制文件名：" + name);
+    ASSERT_TRUE(WaitFor([&] { return label->text() != whole; }));
+    EXPECT_TRUE(label->text().startsWith("录制文件名：录屏2026")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith("_24.mp4")) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(QChar(0x2026)));
+    EXPECT_EQ(label->toolTip(), whole);
+    // The cut name takes the room there is: what is left beside it is less than one more
+    // character would need.
+    const int spare = Button(row, "uploadBtn")->mapTo(row, QPoint()).x() -
+                      Button(row, "openDirBtn")->mapTo(row, QPoint(Button(row, "openDirBtn")->width(), 0)).x();
+    EXPECT_LT(spare, 40) << "the name leaves room unused";
+
+    window->resize(1600, 600);
+    EXPECT_TRUE(WaitFor([&] { return label->text() == whole; })) << label->text().toStdString();
+}
+
+TEST_F(HistoryPageTest, EmptyListsSayHowToBeginAndTheNewRecordingIsMarked) {
+    auto window = OpenHistoryPage();
+    auto* recordsEmpty = window->FindControl<QLabel>("recordEmptyLabel");
+    auto* projectsEmpty = window->FindControl<QLabel>("editEmptyLabel");
+    EXPECT_TRUE(recordsEmpty->isVisible());
+    EXPECT_TRUE(recordsEmpty->text().contains("录制屏幕"));
+    EXPECT_FALSE(window->FindControl<QAbstractButton>("clearAllRecordBtn")->isEnabled());
+    window->FindControl<QAbstractButton>("editFileOption")->click();
+    EXPECT_TRUE(projectsEmpty->isVisible());
+    EXPECT_TRUE(projectsEmpty->text().contains("编辑本地文件"));
+    window->FindControl<QAbstractButton>("recordFileOption")->click();
+
+    // A recording finishes: its row comes, marked, and the text goes.
+    AddRecording(MakeClip("first.mp4"));
+    const int id = DataStore::instance().recordHistory().items()[0].ID;
+    BroadcastCenter::instance().Send(RecordHistoryChanged, reinterpret_cast<void*>(intptr_t{id}));
+    ASSERT_TRUE(WaitFor([&] { return Rows(*window, "recordListView").size() == 1; }));
+    QWidget* row = Rows(*window, "recordListView")[0];
+    EXPECT_FALSE(recordsEmpty->isVisible());
+    EXPECT_TRUE(row->property("fresh").toBool());
+    // Once seen, leaving the page drops the mark.
+    window->FindControl<QAbstractButton>("settingTab")->click();
+    window->FindControl<QAbstractButton>("editTab")->click();
+    EXPECT_FALSE(Rows(*window, "recordListView")[0]->property("fresh").toBool());
+
+    MessageRecorder yes(kMessageYes);
+    Button(Rows(*window, "recordListView")[0], "deleteItemBtn")->click();
+    EXPECT_TRUE(Rows(*window, "recordListView").empty());
+    EXPECT_TRUE(recordsEmpty->isVisible()) << "the list says again how to begin";
+}
+
+// Uploading or resuming an upload while logged out leads to the login window; after the
+// login the upload goes on, and a refused login leaves the row as it was.
+TEST_F(HistoryPageTest, UploadingWhileLoggedOutLeadsToTheLoginAndGoesOn) {
+    server.addAccount("teacher@school.edu", "chalk-42", 7, "王老师");
+    SetDefaultPlatformEndpoint(server.endpoint());
+    const std::string recording = WriteBytes("recording.mp4", 200000);
+    AddRecording(recording);
+    // An upload that was paused when the program ended, a quarter done.
+    WriteText(GetSettingDir() + "/UploadHistory.xml",
+              "<Root><LastId>1</LastId><Items><Item><ID>1</ID><FilePath>" + recording +
+                  "</FilePath></Item></Items></Root>");
+    WriteText(GetSettingDir() + "/UploadTask1.xml",
+              "<TaskInfo><UploadID>5</UploadID><UploadUrl>http://127.0.0.1:9/u?</UploadUrl>"
+              "<FileSize>200000</FileSize><UploadedSize>50000</UploadedSize><Status>2</Status>"
+              "</TaskInfo>");
+    auto window = OpenHistoryPage();
+    QWidget* row = Rows(*window, "recordListView").at(0);
+    ASSERT_EQ(Status(row), "暂停上传");
+
+    // Declined: nothing changes, and the upload does not fail.
+    {
+        MessageRecorder cancel(kMessageCancel);
+        Button(row, "resumeBtn")->click();
+        EXPECT_EQ(cancel.texts, std::vector<QString>{"请先登录"});
+    }
+    Pump(300);
+    EXPECT_EQ(Status(row), "暂停上传");
+
+    // Accepted: the login window opens over the main window; the teacher logs in.
+    bool loginShown = false;
+    QTimer::singleShot(200, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* login = qobject_cast<CLoginWnd*>(top);
+            if (!login || !login->isVisible()) continue;
+            loginShown = true;
+            login->FindControl<QLineEdit>("accountEdit")->setText("teacher@school.edu");
+            login->FindControl<QLineEdit>("pwdEdit")->setText("chalk-42");
+            login->FindControl<QAbstractButton>("loginBtn")->click();
+        }
+    });
+    MessageRecorder ok(kMessageOk);
+    Button(row, "resumeBtn")->click();
+    EXPECT_TRUE(loginShown);
+    EXPECT_EQ(ok.texts, std::vector<QString>{"请先登录"});
+    EXPECT_FALSE(GetLoginInfo().token().empty());
+    EXPECT_TRUE(WaitFor([&] { return Status(row) == "上传完成" || Status(row) == "上传进度"; }, 20000))
+        << Status(row).toStdString();
+    EXPECT_NE(Status(row), "上传失败");
 }

@@ -44,7 +44,8 @@ std::vector<QWidget*> Rows(CMainWnd& window, const char* listName) {
     QLayout* layout = list->widget()->layout();
     for (int i = 0; i < layout->count(); ++i) {
         QWidget* row = layout->itemAt(i)->widget();
-        if (row && row->isVisibleTo(list)) rows.push_back(row);
+        if (row && row->objectName() == QLatin1String("listItemRoot") && row->isVisibleTo(list))
+            rows.push_back(row);
     }
     return rows;
 }

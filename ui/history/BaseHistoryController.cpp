@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QMetaObject>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -10,10 +11,11 @@
 #include "ui/toolkit/MessageBox.h"
 
 BaseHistoryController::BaseHistoryController(CBaseWnd* window, const QString& listName,
-                                             const QString& clearAllName)
+                                             const QString& clearAllName, const QString& emptyLabelName)
     : BaseController(window),
       list_(FindControl<QScrollArea>(listName)),
-      clearAllBtn_(TakeControl<QAbstractButton>(clearAllName)) {
+      clearAllBtn_(TakeControl<QAbstractButton>(clearAllName)),
+      emptyLabel_(FindControl<QLabel>(emptyLabelName)) {
     if (!list_ || !list_->widget()) return;
     layout_ = qobject_cast<QBoxLayout*>(list_->widget()->layout());
     // Scrolling, and a layout that leaves the end of the rows in sight (a tall window).
@@ -37,7 +39,36 @@ void BaseHistoryController::refresh() {
         retire(std::move(last));
     }
     while (rowCount() < count) appendRow();
-    for (int i = 0; i < count; ++i) rows_[size_t(i)]->bindItem(i);
+    for (int i = 0; i < count; ++i) bindRow(i);
+    showEmptyState();
+}
+
+void BaseHistoryController::bindRow(int index) {
+    HistoryItemController* row = rows_[size_t(index)].get();
+    row->bindItem(index);
+    row->setFresh(freshId_ != 0 && row->recordId() == freshId_);
+}
+
+void BaseHistoryController::showEmptyState() {
+    if (!emptyLabel_) return;
+    emptyLabel_->setVisible(knownCount_ == 0);
+    if (clearAllBtn_) clearAllBtn_->setEnabled(knownCount_ > 0);
+}
+
+void BaseHistoryController::markFresh(int recordId) {
+    freshId_ = recordId;
+    freshSeen_ = false;
+    for (const auto& row : rows_) row->setFresh(freshId_ != 0 && row->recordId() == freshId_);
+    revealFresh();
+}
+
+void BaseHistoryController::revealFresh() {
+    if (!list_ || freshId_ == 0 || !list_->isVisible()) return;
+    for (const auto& row : rows_) {
+        if (row->recordId() != freshId_ || !row->root()) continue;
+        list_->ensureWidgetVisible(row->root());
+        freshSeen_ = true;
+    }
 }
 
 int BaseHistoryController::rowsToFill() const {
@@ -56,7 +87,7 @@ void BaseHistoryController::growIfNeeded() {
     if (!endInSight) return;
     for (int i = 0; i < kRowsPerTurn && rowCount() < knownCount_; ++i) {
         appendRow();
-        rows_.back()->bindItem(rowCount() - 1);
+        bindRow(rowCount() - 1);
     }
     if (growPosted_) return;
     growPosted_ = true;
@@ -93,6 +124,7 @@ void BaseHistoryController::removeRow(HistoryItemController* row) {
     retire(std::move(removed));
     for (; found != rows_.end(); ++found) (*found)->setIndex((*found)->index() - 1);
     knownCount_ = std::max(knownCount_ - 1, 0);
+    showEmptyState();
     growIfNeeded();
 }
 
@@ -122,4 +154,5 @@ void BaseHistoryController::clearAll() {
         rows_.back()->deleteItem();
         removeRow(rows_.back().get());
     }
+    showEmptyState();
 }

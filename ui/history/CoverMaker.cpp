@@ -5,80 +5,34 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <utility>
 
 #include "core/UiDispatcher.h"
 #include "media/ConverterTool.h"
+#include "ui/history/BackgroundQueue.h"
 #include "ui/toolkit/BkImagePainter.h"
 
 namespace {
 
 const char kWaitingProperty[] = "coverWaitingFor";
 
-struct CoverJob {
-    std::string sourcePath;
-    std::string coverPath;
-    QSize size;
-    std::function<void(bool made)> done;  // posted to the UI thread
-};
+BackgroundQueue& Covers() {
+    static BackgroundQueue* queue = new BackgroundQueue("ui/covers");
+    return *queue;
+}
 
-// The background thread and its queue; created on first use, lives until the process ends
-// (a thumbnail run may still be going on then).
-class CoverQueue {
-public:
-    static CoverQueue& instance() {
-        static CoverQueue* queue = new CoverQueue;
-        return *queue;
-    }
-
-    // Never blocks; the queue has no limit (one small record per row that was drawn).
-    void push(CoverJob job) {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-        ++pending_;
-        wake_.notify_one();
-    }
-
-    int pending() {
-        std::lock_guard lock(mutex_);
-        return pending_;
-    }
-
-private:
-    CoverQueue() {
-        RunDetached([this] { run(); }, "ui/covers");
-    }
-
-    void run() {
-        for (;;) {
-            CoverJob job;
-            {
-                std::unique_lock lock(mutex_);
-                wake_.wait(lock, [this] { return !jobs_.empty(); });
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
-            }
-            std::error_code error;
-            // Rows of one source share a cover: the first request makes it for all.
-            if (!std::filesystem::exists(job.coverPath, error))
-                MakeThumbnail(job.sourcePath, job.size.width(), job.size.height(), job.coverPath);
-            const bool made = std::filesystem::exists(job.coverPath, error);
-            RunOnUiThread([done = std::move(job.done), made] { done(made); });
-            std::lock_guard lock(mutex_);
-            --pending_;
-        }
-    }
-
-    std::mutex mutex_;  // protects jobs_ and pending_
-    std::condition_variable wake_;
-    std::deque<CoverJob> jobs_;
-    int pending_ = 0;
-};
+// The queue's thread. done is posted to the UI thread.
+void MakeCover(const std::string& sourcePath, const std::string& coverPath, QSize size,
+               std::function<void(bool made)> done) {
+    std::error_code error;
+    // Rows of one source share a cover: the first request makes it for all.
+    if (!std::filesystem::exists(coverPath, error))
+        MakeThumbnail(sourcePath, size.width(), size.height(), coverPath);
+    const bool made = std::filesystem::exists(coverPath, error);
+    RunOnUiThread([done = std::move(done), made] { done(made); });
+}
 
 // Asks for the cover on the control's first paint, then goes away.
 class FirstPaintRequest : public QObject {
@@ -130,11 +84,14 @@ void RequestCover(QWidget* control, const std::string& sourcePath, const std::st
     const QString waitingFor = QString::fromStdString(coverPath);
     control->setProperty(kWaitingProperty, waitingFor);
     QPointer<QWidget> target(control);
-    CoverQueue::instance().push({sourcePath, coverPath, size, [target, waitingFor](bool made) {
+    auto show = [target, waitingFor](bool made) {
         if (!target || target->property(kWaitingProperty).toString() != waitingFor) return;
         target->setProperty(kWaitingProperty, QVariant());
         if (made) BkImagePainter::Set(target, CoverImageDescription(waitingFor.toStdString()));
-    }});
+    };
+    Covers().push([sourcePath, coverPath, size, show = std::move(show)]() mutable {
+        MakeCover(sourcePath, coverPath, size, std::move(show));
+    });
 }
 
 void RequestCoverWhenDrawn(QWidget* control, const std::string& sourcePath,
@@ -151,4 +108,4 @@ void ForgetCover(QWidget* control) {
     control->setProperty(kWaitingProperty, QVariant());
 }
 
-int PendingCovers() { return CoverQueue::instance().pending(); }
+int PendingCovers() { return Covers().pending(); }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 #include "core/BroadcastCenter.h"
+#include "editor/EditTaskList.h"
 #include "store/DataStore.h"
 #include "store/EditHistory.h"
 #include "ui/FileDialogs.h"
@@ -11,9 +12,26 @@
 
 EditHistoryController::EditHistoryController(CBaseWnd* window)
     : BaseHistoryController(window, QStringLiteral("editListView"),
-                            QStringLiteral("clearAllEditBtn")),
+                            QStringLiteral("clearAllEditBtn"), QStringLiteral("editEmptyLabel")),
       openLocalFileBtn_(TakeControl<QAbstractButton>("openLocalFileBtn")),
-      receiver_({EditHistoryChanged}, [this](BroadcastFilter, void*) { refresh(); }) {}
+      receiver_({EditHistoryChanged}, [this](BroadcastFilter, void*) {
+          refresh();
+          spotGeneration();
+      }) {}
+
+void EditHistoryController::spotGeneration() {
+    int spottedId = 0;
+    for (const auto& item : DataStore::instance().editHistory().Items) {
+        const EditTask* task = EditTaskList::instance().findTask(item->Id);
+        if (!task || !knownTasks_.insert(task).second) continue;
+        const int status = task->status();
+        if (status == kTaskNotStarted || status == kTaskRunning || status == kTaskPaused)
+            spottedId = spottedId ? spottedId : item->Id;
+    }
+    if (!spottedId) return;
+    markFresh(spottedId);
+    if (spotted_) spotted_();
+}
 
 int EditHistoryController::recordCount() const {
     return int(DataStore::instance().editHistory().Items.size());

@@ -54,7 +54,13 @@ std::string EditItemController::outputPath() const {
 
 std::string EditItemController::nameText() const {
     const EditItem* project = item();
-    return "录制文件名：" + (project ? project->Name : std::string()) + ".mp4";
+    return project ? project->Name : std::string();
+}
+
+std::optional<int64_t> EditItemController::timelineDurationMs() const {
+    const EditItem* project = item();
+    if (!project) return std::nullopt;
+    return project->Info.duration();
 }
 
 std::string EditItemController::timeText() const {

@@ -10,9 +10,11 @@ public:
     using HistoryItemController::HistoryItemController;
 
     void bindItem(int index) override;
+    int recordId() const override { return itemId_; }
 
 protected:
     std::string outputPath() const override;
+    std::string namePrefix() const override { return "项目名称："; }
     std::string nameText() const override;
     std::string timeText() const override;
     std::string sourcePath() const override { return sourcePath_; }
@@ -20,6 +22,8 @@ protected:
     EditTask* findGenerationTask() const override;
     bool isGenerated() const override;
     bool showsStateTip() const override { return true; }
+    bool doubleClickPlays() const override { return false; }
+    std::optional<int64_t> timelineDurationMs() const override;
     void deleteRecord() override;
     void onUploaded() override;
     bool createEditorWindow() override;

@@ -12,11 +12,14 @@ class QWidget;
 class EventHook : public QObject {
 public:
     EventHook(QWidget* widget, std::initializer_list<QEvent::Type> types, std::function<void()> react);
+    // react is told which event came.
+    EventHook(QWidget* widget, std::initializer_list<QEvent::Type> types,
+              std::function<void(QEvent*)> react);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::vector<QEvent::Type> types_;
-    std::function<void()> react_;
+    std::function<void(QEvent*)> react_;
 };

@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLayout>
+#include <QStyle>
+#include <QCursor>
+#include <QAction>
 #include <chrono>
 #include <filesystem>
 
@@ -13,8 +16,13 @@
 #include "ui/CMyProgressUI.h"
 #include "ui/FileDialogs.h"
 #include "ui/history/BaseHistoryController.h"
+#include "ui/history/CElidedLabelUI.h"
 #include "ui/history/CoverMaker.h"
+#include "ui/history/FileFacts.h"
+#include "ui/history/RowFacts.h"
+#include "ui/main/CLoginWnd.h"
 #include "ui/toolkit/BkImagePainter.h"
+#include "ui/toolkit/MenuWnd.h"
 #include "ui/toolkit/MessageBox.h"
 #include "ui/toolkit/SkinLoader.h"
 
@@ -22,7 +30,6 @@ namespace {
 
 const QString kProductTitle = QStringLiteral("Quillcast");
 const QSize kCoverSize(156, 100);
-const int kNameWidth = 170;  // pixels a row's name may take beside a task in progress
 const char kMissingSourceImage[] = "file='main/nofile2.png'";
 
 // Colours of the status label and the state tip (ARGB).
@@ -60,12 +67,6 @@ void SetStatusColour(QLabel* label, const QColor& colour) {
                              .arg(colour.name()));
 }
 
-// Long names end in "…" (the whole name is the tooltip), so the buttons keep their room.
-void SetElidedText(QLabel* label, const QString& text, int maxWidth) {
-    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, maxWidth));
-    label->setToolTip(text);
-}
-
 bool FileExists(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_regular_file(path, error);
@@ -87,9 +88,10 @@ HistoryItemController::HistoryItemController(CBaseWnd* window, BaseHistoryContro
       cover_(Control("cover")),
       editTip_(Control<QLabel>("editTip")),
       nameContainer_(Control("nameContainer")),
-      fileNameLabel_(Control<QLabel>("fileNameLabel")),
+      fileNameLabel_(Control<CElidedLabelUI>("fileNameLabel")),
       openDirBtn_(Control<QAbstractButton>("openDirBtn")),
       timeLabel_(Control<QLabel>("timeLabel")),
+      factsLabel_(Control<QLabel>("factsLabel")),
       uploadBtn_(Control<QAbstractButton>("uploadBtn")),
       generateBtn_(Control<QAbstractButton>("generateBtn")),
       statusContainer_(Control("statusContainer")),
@@ -99,6 +101,7 @@ HistoryItemController::HistoryItemController(CBaseWnd* window, BaseHistoryContro
       resumeBtn_(Control<QAbstractButton>("resumeBtn")),
       pauseBtn_(Control<QAbstractButton>("pauseBtn")),
       cancelBtn_(Control<QAbstractButton>("cancelBtn")),
+      playBtn_(Control<QAbstractButton>("playBtn")),
       editBtn_(Control<QAbstractButton>("editBtn")),
       deleteItemBtn_(Control<QAbstractButton>("deleteItemBtn")),
       uploadRelay_([this](TaskEvent event, const std::string& text) {
@@ -116,6 +119,12 @@ HistoryItemController::HistoryItemController(CBaseWnd* window, BaseHistoryContro
     QPalette palette = cover_->palette();
     palette.setColor(QPalette::Window, Qt::black);
     cover_->setPalette(palette);
+    rowEvents_ = std::make_unique<EventHook>(
+        root_, std::initializer_list<QEvent::Type>{QEvent::MouseButtonDblClick, QEvent::ContextMenu},
+        [this](QEvent* event) {
+            if (event->type() == QEvent::ContextMenu) showContextMenu();
+            else onDoubleClick();
+        });
 }
 
 HistoryItemController::~HistoryItemController() {
@@ -144,10 +153,44 @@ void HistoryItemController::bindItem(int index) {
     generationTask_ = nullptr;
     showCover();
     showStateTip();
-    SetElidedText(fileNameLabel_, QString::fromStdString(nameText()), kNameWidth);
+    fileNameLabel_->setName(QString::fromStdString(namePrefix()), QString::fromStdString(nameText()));
     timeLabel_->setText(QString::fromStdString(timeText()));
-    nameContainer_->layout()->invalidate();
+    showFacts();
     showTasks();
+    // Laid out now rather than on the next turn of the event loop: the name is cut to the
+    // width it gets, and that width depends on the texts and buttons just set.
+    nameContainer_->layout()->invalidate();
+    if (root_->layout()) root_->layout()->activate();
+}
+
+void HistoryItemController::setFresh(bool fresh) {
+    if (!root_ || root_->property("fresh").toBool() == fresh) return;
+    root_->setProperty("fresh", fresh);
+    // Style sheets read properties when a widget is polished.
+    root_->style()->unpolish(root_);
+    root_->style()->polish(root_);
+    root_->update();
+}
+
+void HistoryItemController::showFacts() {
+    RowFacts facts;
+    facts.generated = isGenerated();
+    facts.durationMs = timelineDurationMs();
+    const std::string path = outputPath();
+    if (facts.generated) {
+        const FileStat stat = StatFile(path);
+        facts.fileExists = stat.exists;
+        facts.sizeBytes = stat.sizeBytes;
+        if (!facts.durationMs && stat.exists) {
+            facts.durationMs = CachedDurationMs(path, stat);
+            if (!facts.durationMs) {
+                RequestDurationMs(&guard_, path, stat, [this, path](int64_t) {
+                    if (root_ && outputPath() == path) showFacts();
+                });
+            }
+        }
+    }
+    factsLabel_->setText(QString::fromStdString(FactsText(facts)));
 }
 
 void HistoryItemController::showCover() {
@@ -167,16 +210,17 @@ void HistoryItemController::showCover() {
 }
 
 void HistoryItemController::showStateTip() {
+    // A video that exists can be played; editing is always offered (a generated project
+    // is opened again to be changed and generated anew).
+    const bool generated = isGenerated();
+    playBtn_->setVisible(generated);
     if (!showsStateTip()) {
         editTip_->hide();
-        editBtn_->show();
         return;
     }
-    const bool generated = isGenerated();
     editTip_->setText(generated ? QStringLiteral("已生成") : QStringLiteral("已暂存"));
     SetTextColour(editTip_, generated ? kGeneratedColour : kStoredColour);
     editTip_->show();
-    editBtn_->setVisible(!generated);
 }
 
 void HistoryItemController::showTasks() {
@@ -294,11 +338,13 @@ void HistoryItemController::onGenerationCompleted() {
     EditTaskList::instance().removeTask(generationTask_);
     showActionButton(TaskKind::Upload);
     showStateTip();
+    showFacts();
 }
 
 bool HistoryItemController::OnClick(TNotifyUI& msg) {
     QWidget* sender = msg.pSender;
     if (sender == openDirBtn_) ShowInExplorer(outputPath());
+    else if (sender == playBtn_) onPlay();
     else if (sender == generateBtn_) onGenerate();
     else if (sender == uploadBtn_) onUpload();
     else if (sender == resumeBtn_) onResume();
@@ -322,11 +368,49 @@ EditTask* HistoryItemController::startGeneration(StatusChangedListener<long long
     return nullptr;
 }
 
+void HistoryItemController::onPlay() {
+    const std::string path = outputPath();
+    if (!FileExists(path)) {
+        Say(path + "丢失，无法播放");
+        return;
+    }
+    PlayFile(path);
+}
+
+void HistoryItemController::onDoubleClick() {
+    QAbstractButton* action = doubleClickPlays() && playBtn_->isVisibleTo(root_) ? playBtn_ : editBtn_;
+    action->click();
+}
+
+// The menu offers what the row's buttons offer now, in their order, and clicks them.
+void HistoryItemController::showContextMenu() {
+    std::vector<std::pair<QString, QPointer<QAbstractButton>>> offered;
+    for (QAbstractButton* button : {playBtn_, editBtn_, openDirBtn_, generateBtn_, uploadBtn_, pauseBtn_,
+                                    resumeBtn_, cancelBtn_, deleteItemBtn_})
+        if (button->isVisibleTo(root_)) offered.emplace_back(button->objectName(), button);
+    MenuWnd* menu = MenuWnd::Create(QStringLiteral("history_item_menu.xml"), [offered](const QString& name) {
+        for (const auto& [itemName, button] : offered)
+            if (itemName == name && button) button->click();
+    }, root_);
+    if (!menu) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (QAction* action : menu->actions()) {
+        auto found = std::find_if(offered.begin(), offered.end(),
+                                  [action](const auto& entry) { return entry.first == action->objectName(); });
+        action->setVisible(found != offered.end());
+        // The status buttons say in their tool tips whether they act on an upload or a generation.
+        if (found != offered.end() && found->second->text().isEmpty() && !found->second->toolTip().isEmpty())
+            action->setText(found->second->toolTip());
+    }
+    menu->ShowAt(QCursor::pos());
+}
+
 void HistoryItemController::onGenerate() {
     EditTask* task = startGeneration(&generationRelay_);
     if (!task) return;
     generationRelay_.attach(task);
     generationTask_ = task;
+    list_->onRowStartedGeneration(task);
     total_ = generationTotal();
     lastPercent_ = -1;
     showTaskState(TaskKind::Generation, kTaskRunning);
@@ -336,10 +420,7 @@ void HistoryItemController::onGenerate() {
 
 void HistoryItemController::onUpload() {
     const std::string path = outputPath();
-    if (GetLoginInfo().token().empty()) {
-        Say("请先登录");
-        return;
-    }
+    if (GetLoginInfo().token().empty() && !AskToLogIn(window())) return;
     if (!FileExists(path)) {
         Say(path + "丢失，无法上传");
         return;
@@ -358,6 +439,8 @@ void HistoryItemController::onUpload() {
 void HistoryItemController::onResume() {
     AsynTask<long long>* task = nullptr;
     if (statusKind_ == TaskKind::Upload) {
+        // Without a login the upload would only fail again.
+        if (GetLoginInfo().token().empty() && !AskToLogIn(window())) return;
         const std::string path = outputPath();
         if (!FileExists(path)) {
             Say(path + "丢失，无法上传");
@@ -448,10 +531,7 @@ void HistoryItemController::dropTasks() {
 void HistoryItemController::askFreshUpload() {
     askIfChanged_ = false;
     if (Say("文件已更改，需要重新上传，是否重新上传？", true) != kMessageYes) return;
-    if (GetLoginInfo().token().empty()) {
-        Say("请先登录");
-        return;
-    }
+    if (GetLoginInfo().token().empty() && !AskToLogIn(window())) return;
     if (!uploadTask_ || !uploadTask_->startAfresh()) return;
     total_ = uploadTask_->fileSize();
     lastPercent_ = -1;

@@ -1,22 +1,29 @@
 #pragma once
-// One row of a history list, built from "edit_list_item.xml": cover, name, time, the
-// generation and upload of its file with their progress and buttons, editing, the folder and
-// deletion. The two kinds of rows (EditItemController, RecordItemController) say what the
+// One row of a history list, built from "edit_list_item.xml": cover, name, time, duration
+// and size, the generation and upload of its file with their progress and buttons, playing,
+// editing, the folder and deletion; a double click plays or edits, the context menu offers
+// what the row's buttons do. The two kinds of rows (EditItemController, RecordItemController) say what the
 // row is bound to; the logic of showing and driving tasks lives here once.
 //
 // Tasks outlive rows: they belong to EditTaskList and the upload manager. A row only listens
 // (through one TaskEventRelay per task kind), and lets go when it is rebound or removed.
 // UI thread only.
+#include <QObject>
 #include <QPointer>
 #include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "editor/GenerationPace.h"
 #include "ui/BaseController.h"
+#include "ui/history/EventHook.h"
 #include "ui/history/TaskEventRelay.h"
 #include "ui/history/UploadRetryView.h"
 
 class BaseHistoryController;
+class CElidedLabelUI;
 class EditTask;
 class QAbstractButton;
 class QLabel;
@@ -45,11 +52,18 @@ public:
     // What "清除记录" does after its question: stops and drops the row's tasks, deletes the
     // record. The caller removes the row.
     void deleteItem();
+    // The id of the bound record in its history.
+    virtual int recordId() const = 0;
+    // Marks the row as the one the user is looking for (just recorded, just sent to
+    // generation).
+    void setFresh(bool fresh);
 
     bool OnClick(TNotifyUI& msg) override;
 
 protected:
     virtual std::string outputPath() const = 0;
+    // The name line: what kind of name, then the name (only the name is ever cut short).
+    virtual std::string namePrefix() const = 0;
     virtual std::string nameText() const = 0;
     virtual std::string timeText() const = 0;
     virtual std::string sourcePath() const = 0;
@@ -58,6 +72,11 @@ protected:
     virtual EditTask* findGenerationTask() const { return nullptr; }
     virtual bool isGenerated() const = 0;
     virtual bool showsStateTip() const = 0;
+    // A double click plays the video (true) or opens the editor.
+    virtual bool doubleClickPlays() const = 0;
+    // The length of what the row's video is made of when the record knows it; otherwise it
+    // is read from the file.
+    virtual std::optional<int64_t> timelineDurationMs() const { return std::nullopt; }
     virtual void deleteRecord() = 0;
     virtual void onUploaded() = 0;
     // Opens the media editor on the record; false when it could not be opened (the reason
@@ -80,6 +99,8 @@ private:
 
     void showCover();
     void showStateTip();
+    // Duration and size; a duration not read yet is shown once read.
+    void showFacts();
     void showTasks();
     // The action button of a row without a task in progress.
     void showActionButton(TaskKind kind);
@@ -91,6 +112,9 @@ private:
     void onTaskProgress(TaskKind kind, long long value);
     void onGenerationCompleted();
 
+    void onPlay();
+    void onDoubleClick();
+    void showContextMenu();
     void onGenerate();
     void onUpload();
     void onResume();
@@ -110,9 +134,10 @@ private:
     QWidget* cover_;
     QLabel* editTip_;
     QWidget* nameContainer_;
-    QLabel* fileNameLabel_;
+    CElidedLabelUI* fileNameLabel_;
     QAbstractButton* openDirBtn_;
     QLabel* timeLabel_;
+    QLabel* factsLabel_;
     QAbstractButton* uploadBtn_;
     QAbstractButton* generateBtn_;
     QWidget* statusContainer_;
@@ -122,6 +147,7 @@ private:
     QAbstractButton* resumeBtn_;
     QAbstractButton* pauseBtn_;
     QAbstractButton* cancelBtn_;
+    QAbstractButton* playBtn_;
     QAbstractButton* editBtn_;
     QAbstractButton* deleteItemBtn_;
 
@@ -139,4 +165,6 @@ private:
     UploadRetryView uploadRetry_;  // after the labels it writes to
     // A resume was clicked: a failure for a changed file that follows it asks at once.
     bool askIfChanged_ = false;
+    std::unique_ptr<EventHook> rowEvents_;  // double clicks and context menus on the row
+    QObject guard_;  // context of answers from background work: they go with the row
 };

@@ -6,8 +6,12 @@
 
 RecordHistoryController::RecordHistoryController(CBaseWnd* window)
     : BaseHistoryController(window, QStringLiteral("recordListView"),
-                            QStringLiteral("clearAllRecordBtn")),
-      receiver_({RecordHistoryChanged}, [this](BroadcastFilter, void*) { refresh(); }) {}
+                            QStringLiteral("clearAllRecordBtn"), QStringLiteral("recordEmptyLabel")),
+      receiver_({RecordHistoryChanged}, [this](BroadcastFilter, void* object) {
+          refresh();
+          // A recording was added: the user will look for it next.
+          if (const auto id = static_cast<int>(reinterpret_cast<intptr_t>(object)); id > 0) markFresh(id);
+      }) {}
 
 int RecordHistoryController::recordCount() const {
     items_ = DataStore::instance().recordHistory().items();

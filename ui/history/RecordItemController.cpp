@@ -17,7 +17,7 @@ void RecordItemController::bindItem(int index) {
 
 std::string RecordItemController::nameText() const {
     std::filesystem::path path(item_.FilePath);
-    return "录制文件名：" + path.filename().string();
+    return path.filename().string();
 }
 
 std::string RecordItemController::timeText() const { return "录制时间：" + item_.RecordTime; }

@@ -12,15 +12,18 @@ public:
                          const std::vector<RecordItem>& items);
 
     void bindItem(int index) override;
+    int recordId() const override { return item_.ID; }
 
 protected:
     std::string outputPath() const override { return item_.FilePath; }
+    std::string namePrefix() const override { return "录制文件名："; }
     std::string nameText() const override;
     std::string timeText() const override;
     std::string sourcePath() const override { return item_.FilePath; }
     std::string coverPath() const override { return item_.CoverPath; }
     bool isGenerated() const override { return true; }
     bool showsStateTip() const override { return false; }
+    bool doubleClickPlays() const override { return true; }
     void deleteRecord() override;
     void onUploaded() override;
     bool createEditorWindow() override;

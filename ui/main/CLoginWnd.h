@@ -11,3 +11,8 @@ public:
 protected:
     BaseController* CreateController() override;
 };
+
+// Work that needs a login met nobody logged in: says "请先登录" and, when the user agrees,
+// runs the login window over owner. True when somebody is logged in afterwards, so the
+// caller can go on with what was asked. UI thread.
+bool AskToLogIn(CBaseWnd* owner);

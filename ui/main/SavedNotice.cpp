@@ -1,6 +1,5 @@
 #include "ui/main/SavedNotice.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -8,7 +7,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "ui/FileDialogs.h"
@@ -52,7 +50,7 @@ SavedNotice::SavedNotice(const QString& path, const QString& note)
     auto* row = new QHBoxLayout;
     layout->addLayout(row);
     connect(AddButton(row, "playSavedBtn", QStringLiteral("播放"), "primary"), &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path_));
+        PlayFile(path_.toStdString());
         close();
     });
     connect(AddButton(row, "editSavedBtn", QStringLiteral("编辑"), "secondary"), &QPushButton::clicked, this, [this] {
