@@ -15,35 +15,51 @@ const FileFilter kVideoFileFilter = {
 const FileFilter kMediaFileFilter = {
     QStringLiteral("音视频文件(*.mp4;*.flv;*.rmvb;*.mkv;*.avi;*.wmv;*.mov;*.swf;*.mp3)"),
     QStringLiteral("*.mp4;*.flv;*.rmvb;*.mkv;*.avi;*.wmv;*.mov;*.swf;*.mp3")};
+// The shown text keeps its old spelling; the patterns also take the usual ".jpeg".
 const FileFilter kPictureFileFilter = {QStringLiteral("图片文件(*.png;*.jpg;*.jepg;*.bmp)"),
-                                       QStringLiteral("*.png;*.jpg;*.jepg;*.bmp")};
+                                       QStringLiteral("*.png;*.jpg;*.jpeg;*.jepg;*.bmp")};
 const FileFilter kPowerPointFileFilter = {QStringLiteral("PowerPoint Files"),
                                           QStringLiteral("*.ppt;*.pptx;*.pps;*.ppsx;*.odp")};
 
 QString ToQtNameFilter(const FileFilter& filter) {
     QStringList patterns = filter.patterns.split(';', Qt::SkipEmptyParts);
     for (QString& pattern : patterns) pattern = pattern.trimmed();
-    const QString spaced = patterns.join(' ');
-    QString text = filter.displayText;
-    const QString ownList = QStringLiteral("(") + filter.patterns + QStringLiteral(")");
-    if (text.endsWith(ownList)) {
-        text.chop(ownList.size());
-        return text + QStringLiteral("(") + spaced + QStringLiteral(")");
-    }
-    return text + QStringLiteral(" (") + spaced + QStringLiteral(")");
+    return filter.displayText + QStringLiteral(" (") + patterns.join(' ') + QStringLiteral(")");
 }
 
+namespace {
+
+// Qt's own dialog opens at a size where dates and long names are cut; this one shows them.
+constexpr QSize kDialogSize(820, 520);
+
+// The chosen path, or nothing when cancelled.
+std::optional<QString> RunDialog(QFileDialog& dialog) {
+    dialog.resize(kDialogSize);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+}  // namespace
+
 std::optional<std::string> ChooseFile(QWidget* owner, const FileFilter& filter) {
-    const QString path = QFileDialog::getOpenFileName(owner, QString(), QString(),
-                                                      ToQtNameFilter(filter));
-    if (path.isEmpty() || !QFileInfo(path).isFile()) return std::nullopt;
-    return path.toStdString();
+    QFileDialog dialog(owner);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Details hidden: the dialog shows the display text as written, and filters by the
+    // patterns that Qt reads from the last parentheses.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilter(ToQtNameFilter(filter));
+    const std::optional<QString> path = RunDialog(dialog);
+    if (!path || !QFileInfo(*path).isFile()) return std::nullopt;
+    return path->toStdString();
 }
 
 std::optional<std::string> ChooseFolder(QWidget* owner) {
-    const QString folder = QFileDialog::getExistingDirectory(owner, QStringLiteral("请选择文件夹"));
-    if (folder.isEmpty()) return std::nullopt;
-    return folder.toStdString();
+    QFileDialog dialog(owner, QStringLiteral("请选择文件夹"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const std::optional<QString> folder = RunDialog(dialog);
+    if (!folder || folder->isEmpty()) return std::nullopt;
+    return folder->toStdString();
 }
 
 ExplorerTarget ExplorerTargetFor(const QString& path) {

@@ -17,8 +17,8 @@ extern const FileFilter kMediaFileFilter;       // "音视频文件(...)", with 
 extern const FileFilter kPictureFileFilter;     // "图片文件(...)"
 extern const FileFilter kPowerPointFileFilter;  // "PowerPoint Files"
 
-// The filter as Qt's file dialogs read it: "text (p1 p2 ...)". A display text that already
-// ends with its patterns in parentheses keeps its wording, with blanks between patterns.
+// The filter as Qt's file dialogs read it: "display text (p1 p2 ...)"; shown with the
+// dialog's name filter details hidden, it reads as the display text alone.
 QString ToQtNameFilter(const FileFilter& filter);
 
 // The path (UTF-8) of an existing file, or nothing when cancelled. UI thread.

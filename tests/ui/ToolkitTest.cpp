@@ -1,11 +1,16 @@
 // The toolkit's pieces on their own: image descriptions, skins and the control factory,
 // menus, the progress bar, file filters and the device drop-down.
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 #include "tests/support/TestEnv.h"
@@ -186,11 +191,45 @@ TEST(MenuSkin, ItemsInOrderAndBrokenSkinsGiveNothing) {
     EXPECT_TRUE(ParseMenuSkin("<ui/>").empty());
 }
 
-TEST(FileFilters, QtReadsTheSameFilters) {
+TEST(FileFilters, QtReadsThePatternsAfterTheShownText) {
     EXPECT_EQ(ToQtNameFilter(kVideoFileFilter),
-              "视频文件(*.mp4 *.flv *.rmvb *.mkv *.avi *.wmv *.mov *.swf)");
-    EXPECT_EQ(ToQtNameFilter(kPictureFileFilter), "图片文件(*.png *.jpg *.jepg *.bmp)");
+              "视频文件(*.mp4;*.flv;*.rmvb;*.mkv;*.avi;*.wmv;*.mov;*.swf) "
+              "(*.mp4 *.flv *.rmvb *.mkv *.avi *.wmv *.mov *.swf)");
     EXPECT_EQ(ToQtNameFilter(kPowerPointFileFilter), "PowerPoint Files (*.ppt *.pptx *.pps *.ppsx *.odp)");
+}
+
+// The picture chooser as a teacher sees it: the filter's text as written, every usual spelling
+// of a picture listed (".jpeg" too, upper case too), nothing else; dark lists, readable text.
+TEST_F(ToolkitTest, PictureChooserListsEveryPictureAndShowsItsTextAsWritten) {
+    const QString dir = QString::fromStdString(TestDir()) + "/pictures";
+    QDir().mkpath(dir);
+    for (const char* name : {"a.png", "b.jpg", "c.jpeg", "d.JPG", "e.bmp", "notes.txt", "clip.mp4"})
+        QFile(dir + "/" + name).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir::setCurrent(dir));
+    QStringList listed;
+    QString shownFilter;
+    QColor listBase, listText;
+    QTimer::singleShot(0, [&] {
+        QFileDialog* dialog = nullptr;
+        WaitFor([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())); }, 5000);
+        ASSERT_NE(dialog, nullptr);
+        auto* view = dialog->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr);
+        WaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 5; }, 5000);
+        Pump(300);  // late rows of the folder's listing
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        shownFilter = dialog->findChild<QComboBox*>("fileTypeCombo")->currentText();
+        listBase = view->palette().color(QPalette::Base);
+        listText = view->palette().color(QPalette::Text);
+        dialog->reject();
+    });
+    EXPECT_FALSE(ChooseFile(nullptr, kPictureFileFilter).has_value());
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"a.png", "b.jpg", "c.jpeg", "d.JPG", "e.bmp"}));
+    EXPECT_EQ(shownFilter, "图片文件(*.png;*.jpg;*.jepg;*.bmp)");
+    EXPECT_LT(listBase.lightness(), 80) << "the list is dark";
+    EXPECT_GT(listText.lightness() - listBase.lightness(), 100) << "its text stands out";
 }
 
 TEST(ShowInExplorer, SelectsExistingFilesAndOpensTheFolderOtherwise) {
