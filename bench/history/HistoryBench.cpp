@@ -1,12 +1,13 @@
 // Opens the history page of the main window over 1,000 recordings and 300 projects whose
 // covers are still to be made, and prints: the time until the page is shown and the UI
-// thread answers again, the time until every cover in sight is in place, the longest the
-// UI thread was blocked meanwhile, and the resident memory.
+// thread answers again, the time until every cover and every duration in sight is in place,
+// the longest the UI thread was blocked meanwhile, and the resident memory.
 //   cmake --build build --target bench_history && build/bench/history/bench_history [recordings [projects]]
 // Runs on Qt's offscreen platform, so it needs no display.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
 #include <QTimer>
@@ -24,6 +25,7 @@
 #include "store/EditHistory.h"
 #include "ui/DesktopApp.h"
 #include "ui/history/CoverMaker.h"
+#include "ui/history/FileFacts.h"
 #include "ui/main/CMainWnd.h"
 #include "ui/toolkit/BkImagePainter.h"
 #include "ui/toolkit/SkinStyle.h"
@@ -77,6 +79,13 @@ std::vector<QWidget*> RowsInSight(QScrollArea* list) {
         if (inViewport.intersects(viewport)) rows.push_back(row);
     }
     return rows;
+}
+
+bool DurationsInPlace(const std::vector<QWidget*>& rows) {
+    for (QWidget* row : rows) {
+        if (!row->findChild<QLabel*>("factsLabel")->text().startsWith(QStringLiteral("时长"))) return false;
+    }
+    return true;
 }
 
 bool CoversInPlace(const std::vector<QWidget*>& rows) {
@@ -149,9 +158,16 @@ int main(int argc, char** argv) {
     lastTick = clock.elapsed();
     ticker.start(5);
     auto* list = window.FindControl<QScrollArea>("recordListView");
-    while (!CoversInPlace(RowsInSight(list)) && clock.elapsed() < 120000)
+    qint64 durationsMs = -1;
+    while (!CoversInPlace(RowsInSight(list)) && clock.elapsed() < 120000) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (durationsMs < 0 && DurationsInPlace(RowsInSight(list))) durationsMs = clock.elapsed();
+    }
     const qint64 coversMs = clock.elapsed();
+    while (durationsMs < 0 && clock.elapsed() < 120000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (DurationsInPlace(RowsInSight(list))) durationsMs = clock.elapsed();
+    }
     const size_t inSight = RowsInSight(list).size();
     ticker.stop();
 
@@ -159,10 +175,12 @@ int main(int argc, char** argv) {
     std::printf("  page shown and answering:        %lld ms (goal <= 300 ms)\n", static_cast<long long>(shownMs));
     std::printf("  page drawn:                      %lld ms\n", static_cast<long long>(drawnMs));
     std::printf("  %zu covers in sight in place:     %lld ms\n", inSight, static_cast<long long>(coversMs));
-    std::printf("  longest UI block while covers made: %lld ms (goal <= 50 ms)\n",
+    std::printf("  %zu durations in sight in place:  %lld ms\n", inSight, static_cast<long long>(durationsMs));
+    std::printf("  longest UI block while covers and durations made: %lld ms (goal <= 50 ms)\n",
                 static_cast<long long>(longestGap));
     std::printf("  resident memory:                 %ld MiB (peak %ld MiB)\n", ResidentMegabytes(),
                 PeakMegabytes(RUSAGE_SELF));
     std::printf("  covers still queued:             %d\n", PendingCovers());
+    std::printf("  durations still queued:          %d\n", PendingDurations());
     return 0;
 }
