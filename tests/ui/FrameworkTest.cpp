@@ -83,7 +83,8 @@ TEST_F(FrameworkTest, TimersAndMenuClicksReachTheControllerAndAreIgnoredWithoutO
 
     MenuWnd* menu = window.CreateMenu("tray_menu.xml");
     ASSERT_NE(menu, nullptr);
-    menu->actions().at(3)->trigger();
+    for (QAction* action : menu->actions())
+        if (action->objectName() == "exit") action->trigger();
     EXPECT_EQ(window.recorder()->menuItems, std::vector<QString>{"exit"});
 
     TestWnd bare(false);

@@ -97,7 +97,7 @@ TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
         return window->trayMenu() ? window->trayMenu()->VisibleItems() : QStringList();
     };
     EXPECT_EQ(tray.tip(), "Quillcast");
-    EXPECT_EQ(menuItems(), QStringList({"exit"}));
+    EXPECT_EQ(menuItems(), QStringList({"show", "screen", "exit"}));
 
     center.Send(StartRecord);  // a resume while idle means nothing
     Pump();
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(tray.tip(), "准备录制");
     EXPECT_EQ(tray.currentIcon(), kRecordingTrayIcon);
-    EXPECT_EQ(menuItems(), QStringList({"resume", "pause", "stop", "exit"}));
+    EXPECT_EQ(menuItems(), QStringList({"stop", "exit"})) << "no resume over the first countdown";
 
     center.Send(RecordStarted);
     Pump();
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, RecordingStatesDriveTheTrayTooltipIconBlinkAndMenu) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(tray.tip(), "Quillcast");
     EXPECT_EQ(tray.currentIcon(), kIdleTrayIcon);
-    EXPECT_EQ(menuItems(), QStringList({"exit"}));
+    EXPECT_EQ(menuItems(), QStringList({"show", "screen", "exit"}));
 }
 
 TEST_F(MainWindowTest, ElapsedTimeLeavesOutThePause) {

@@ -2,6 +2,7 @@
 // PulseAudio: the record page, the screen page and its checks, the area selection, the
 // countdown, F8/F10, the tray and the control bar, and the file in the record history.
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -30,6 +31,7 @@
 #include "ui/record/CScreenSelectTipWnd.h"
 #include "ui/record/CScreenSelectWnd.h"
 #include "ui/record/ScreenRecordController.h"
+#include "ui/toolkit/MenuWnd.h"
 
 namespace {
 
@@ -393,6 +395,39 @@ TEST_F(RecordFlow, TheAreaAndItsModeAreRememberedForTheNextRecording) {
         EXPECT_TRUE(checked(page, "fullScreenOption")) << "an area off the screen is not offered";
         EXPECT_FALSE(OnUi([&] { return page->area().has_value(); }));
         ClickControl(page->window(), "closeBtn");
+    });
+}
+
+// From the tray while the window is hidden: the window back, or straight to the screen page.
+TEST_F(RecordFlow, TrayMenuShowsTheWindowOrOpensTheScreenPage) {
+    auto chooseFromTray = [&](const char* name) {
+        QPoint icon;
+        ASSERT_TRUE(Eventually([&] { return TrayIconCenter(&icon); }));
+        ClickAt(icon, 3);
+        MenuWnd* menu = nullptr;
+        ASSERT_TRUE(Eventually([&] {
+            return (menu = OnUi([&] { return window->trayMenu() && window->trayMenu()->isVisible() ? window->trayMenu() : nullptr; }));
+        }));
+        EXPECT_EQ(OnUi([&] { return menu->VisibleItems(); }), QStringList({"show", "screen", "exit"}));
+        const QPoint item = OnUi([&] {
+            for (QAction* action : menu->actions())
+                if (action->objectName() == name) return menu->mapToGlobal(menu->actionGeometry(action).center());
+            return QPoint();
+        });
+        ClickAt(item);
+    };
+    RunScript([&] {
+        OnUi([&] { window->ShowWindow(false); });
+        chooseFromTray("show");
+        EXPECT_TRUE(Eventually([&] { return OnUi([&] { return window->isVisible(); }); }));
+
+        OnUi([&] { window->ShowWindow(false); });
+        chooseFromTray("screen");
+        CScreenRecordWnd* page = nullptr;
+        ASSERT_TRUE(Eventually([&] { return (page = OnUi([] { return VisibleWindow<CScreenRecordWnd>(); })); }));
+        EXPECT_TRUE(OnUi([&] { return window->isVisible(); }));
+        ClickAt(OnUi([&] { return CentreOf(page->FindControl<QWidget>("closeBtn")); }));
+        EXPECT_TRUE(Eventually([] { return OnUi([] { return VisibleWindow<CScreenRecordWnd>() == nullptr; }); }));
     });
 }
 

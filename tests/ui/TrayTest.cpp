@@ -48,10 +48,10 @@ TEST(Tray, RealTrayIconClicksAndMenu) {
     QPoint icon;
     ASSERT_TRUE(WaitFor([&] { return TrayIconCenter(&icon); }, 10000)) << "icon docked";
 
-    // Right click while idle: the menu offers only "exit".
+    // Right click while idle: the window, a screen recording, quitting.
     ClickAt(icon, 3);
     ASSERT_TRUE(WaitFor([&] { return window.trayMenu() && window.trayMenu()->isVisible(); }));
-    EXPECT_EQ(window.trayMenu()->VisibleItems(), QStringList({"exit"}));
+    EXPECT_EQ(window.trayMenu()->VisibleItems(), QStringList({"show", "screen", "exit"}));
     window.trayMenu()->hide();
 
     // Left click hides the visible main window, the next one brings it back.

@@ -1,5 +1,7 @@
 #include "ui/main/CMainWnd.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -43,14 +45,18 @@ struct TrayMenuLayout {
     int raise;
 };
 
+// Item names in the order the menu shows them.
+const char* const kTrayMenuItems[] = {"show", "screen", "resume", "pause", "stop", "exit"};
+
 TrayMenuLayout TrayMenuFor(RecordState state) {
     switch (state) {
     case kRecordRecording: return {{"pause", "stop"}, 60};
     case kRecordPaused: return {{"resume", "stop"}, 60};
-    case kRecordCountingDown: return {{"resume", "pause", "stop", "exit"}, 0};
+    // Nothing to pause yet, and a resume would start a second countdown over the first.
+    case kRecordCountingDown: return {{"stop", "exit"}, 60};
     case kRecordIdle: break;
     }
-    return {{"exit"}, 30};
+    return {{"show", "screen", "exit"}, 90};
 }
 
 }  // namespace
@@ -134,7 +140,7 @@ void CMainWnd::OnTrayRightClick(const QPoint& cursor) {
     trayMenu_ = CreateMenu(QStringLiteral("tray_menu.xml"));
     if (!trayMenu_) return;
     const TrayMenuLayout layout = TrayMenuFor(cycle_.state());
-    for (const char* item : {"resume", "pause", "stop", "exit"})
+    for (const char* item : kTrayMenuItems)
         trayMenu_->SetItemVisible(QString::fromLatin1(item), layout.items.contains(item));
     trayMenu_->ShowAt(cursor - QPoint(0, layout.raise));
 }
@@ -151,7 +157,24 @@ void CMainWnd::RunMenuItem(const QString& item) {
     else if (item == QLatin1String("resume")) center.Send(StartRecord, nullptr);
     else if (item == QLatin1String("pause")) center.Send(PauseRecord);
     else if (item == QLatin1String("stop")) center.Send(StopRecord);
+    else if (item == QLatin1String("show")) BringToFront();
+    else if (item == QLatin1String("screen")) OpenScreenRecordPage();
     else CBaseWnd::OnMenuClick(item);
+}
+
+void CMainWnd::BringToFront() {
+    ShowWindow(true);
+    raise();
+    activateWindow();
+}
+
+void CMainWnd::OpenScreenRecordPage() {
+    BringToFront();
+    // A page or a question already open keeps the front; a second page over it would only
+    // stack modal windows.
+    if (QApplication::activeModalWidget()) return;
+    if (auto* tab = FindControl<QAbstractButton>(QStringLiteral("recordTab"))) tab->click();
+    if (auto* entry = FindControl<QAbstractButton>(QStringLiteral("screenRecordBtn"))) entry->click();
 }
 
 void CMainWnd::OnTimer(int timerId) {

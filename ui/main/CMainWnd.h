@@ -81,6 +81,9 @@ protected:
 
 private:
     void RunMenuItem(const QString& item);
+    void BringToFront();
+    // The tray's "开始录屏": the main window on its record tab, with the screen page open.
+    void OpenScreenRecordPage();
     void InstallUiDispatcher();
     void SetTrayIdle();
     void ShowCountdown(BroadcastFilter keyWhenDone);
