@@ -348,12 +348,12 @@ TEST_F(EditorWindowTest, LogoWidthRatioStaysWithinTenAndFifty) {
     captionSlots.setWidthRatio(10);
     Click(window, "capSubtractPipWidthBtn");
     EXPECT_EQ(captionSlots.edited().WidthRadio, 10);
-    EXPECT_EQ(label->text(), "（10%）：");
+    EXPECT_EQ(label->text(), "宽度比例（10%）：");
     slider->setValue(50);
     Click(window, "capAddPipWidthBtn");
     EXPECT_EQ(captionSlots.edited().WidthRadio, 50);
     EXPECT_EQ(slider->value(), 50);
-    EXPECT_EQ(label->text(), "（50%）：");
+    EXPECT_EQ(label->text(), "宽度比例（50%）：");
     EXPECT_EQ(captionSlots.setWidthRatio(3), 10);
     EXPECT_EQ(captionSlots.setWidthRatio(70), 50);
 }

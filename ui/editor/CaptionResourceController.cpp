@@ -82,7 +82,7 @@ void CaptionResourceController::setWidthRatio(int percent) {
         const QSignalBlocker quiet(widthSlider_);
         widthSlider_->setValue(ratio);
     }
-    if (widthLabel_) widthLabel_->setText(QStringLiteral("（%1%）：").arg(ratio));
+    if (widthLabel_) widthLabel_->setText(QStringLiteral("宽度比例（%1%）：").arg(ratio));
     reportEdited();
 }
 
