@@ -5,7 +5,7 @@
 #include "ui/toolkit/ControlFactory.h"
 
 namespace {
-constexpr int kShortestNameChars = 6;  // the narrowest room still shows both ends of a name
+constexpr int kShortestNameChars = 4;  // the narrowest room still shows both ends of a name
 }
 
 CElidedLabelUI::CElidedLabelUI(QWidget* parent) : QLabel(parent) {

@@ -1,5 +1,5 @@
 #pragma once
-// A label for names that may be longer than their room: "prefix" + name, the name cut in
+// A label for names (and other lines of a row) that may be longer than their room: "prefix" + name, the name cut in
 // the middle ("录屏2026-12…课堂演示_24.mp4") only as far as the width the layout gives the
 // label, the whole text as its tool tip. It asks the layout for the whole text's width and
 // settles for little, so a wide window shows whole names and a narrow one the two ends,

@@ -90,8 +90,8 @@ HistoryItemController::HistoryItemController(CBaseWnd* window, BaseHistoryContro
       nameContainer_(Control("nameContainer")),
       fileNameLabel_(Control<CElidedLabelUI>("fileNameLabel")),
       openDirBtn_(Control<QAbstractButton>("openDirBtn")),
-      timeLabel_(Control<QLabel>("timeLabel")),
-      factsLabel_(Control<QLabel>("factsLabel")),
+      timeLabel_(Control<CElidedLabelUI>("timeLabel")),
+      factsLabel_(Control<CElidedLabelUI>("factsLabel")),
       uploadBtn_(Control<QAbstractButton>("uploadBtn")),
       generateBtn_(Control<QAbstractButton>("generateBtn")),
       statusContainer_(Control("statusContainer")),
@@ -154,7 +154,7 @@ void HistoryItemController::bindItem(int index) {
     showCover();
     showStateTip();
     fileNameLabel_->setName(QString::fromStdString(namePrefix()), QString::fromStdString(nameText()));
-    timeLabel_->setText(QString::fromStdString(timeText()));
+    timeLabel_->setName(QString(), QString::fromStdString(timeText()));
     showFacts();
     showTasks();
     // Laid out now rather than on the next turn of the event loop: the name is cut to the
@@ -190,7 +190,7 @@ void HistoryItemController::showFacts() {
             }
         }
     }
-    factsLabel_->setText(QString::fromStdString(FactsText(facts)));
+    factsLabel_->setName(QString(), QString::fromStdString(FactsText(facts)));
 }
 
 void HistoryItemController::showCover() {

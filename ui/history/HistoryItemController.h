@@ -136,8 +136,8 @@ private:
     QWidget* nameContainer_;
     CElidedLabelUI* fileNameLabel_;
     QAbstractButton* openDirBtn_;
-    QLabel* timeLabel_;
-    QLabel* factsLabel_;
+    CElidedLabelUI* timeLabel_;
+    CElidedLabelUI* factsLabel_;
     QAbstractButton* uploadBtn_;
     QAbstractButton* generateBtn_;
     QWidget* statusContainer_;
