@@ -28,6 +28,7 @@
 #include "core/BroadcastCenter.h"
 #include "ui/editor/CMediaEditorWnd.h"
 #include "ui/history/CoverMaker.h"
+#include "ui/history/FileFacts.h"
 #include "ui/history/RowFacts.h"
 #include "ui/main/CLoginWnd.h"
 #include "ui/toolkit/BkImagePainter.h"
@@ -556,4 +557,30 @@ TEST_F(HistoryPageTest, UploadingWhileLoggedOutLeadsToTheLoginAndGoesOn) {
     EXPECT_TRUE(WaitFor([&] { return Status(row) == "上传完成" || Status(row) == "上传进度"; }, 20000))
         << Status(row).toStdString();
     EXPECT_NE(Status(row), "上传失败");
+}
+
+// A duration is read once per file; a file replaced under the same name is read again.
+TEST_F(HistoryPageTest, DurationsAreKeptForTheFileTheyWereReadFrom) {
+    const std::string path = MakeClip("take.mp4", 1);
+    QObject context;
+    auto read = [&](const FileStat& stat) {
+        int64_t durationMs = -2;
+        RequestDurationMs(&context, path, stat, [&](int64_t value) { durationMs = value; });
+        EXPECT_TRUE(WaitFor([&] { return durationMs != -2; }, 10000));
+        return durationMs;
+    };
+    const FileStat first = StatFile(path);
+    ASSERT_TRUE(first.exists);
+    EXPECT_FALSE(CachedDurationMs(path, first));
+    EXPECT_NEAR(double(read(first)), 1000.0, 100.0);
+    EXPECT_NEAR(double(CachedDurationMs(path, first).value_or(-1)), 1000.0, 100.0);
+
+    fs::rename(MakeClip("longer.mp4", 3), path);
+    const FileStat second = StatFile(path);
+    EXPECT_FALSE(CachedDurationMs(path, second)) << "another file under the same name";
+    EXPECT_NEAR(double(read(second)), 3000.0, 100.0);
+
+    WriteText(path, "not a video");
+    EXPECT_EQ(read(StatFile(path)), -1);
+    EXPECT_FALSE(StatFile(TestDir() + "/missing.mp4").exists);
 }
