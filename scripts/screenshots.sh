@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the main window on each tab and page, of Qt's file dialog, of a screen
+# Screenshots of the main window on each tab and page, of a message box, of Qt's file dialog, of a screen
 # recording with its control bar, of the editor and of the login window, for looking at the
 # program as a user does:
 #   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]      (defaults: build, build/screenshots)
@@ -63,6 +63,16 @@ click 218 388
 window_sized 600x430 >/dev/null
 sleep 0.5
 shot record-screen
+# A check that fails: its message over the page; then a name again for the lesson below.
+click 499 397
+xdotool key ctrl+a BackSpace
+click 656 522
+sleep 1
+shot message-box
+xdotool key Return
+sleep 0.5
+click 499 397
+xdotool type lesson3
 click 666 444
 sleep 1.5
 shot file-dialog
