@@ -16,6 +16,10 @@ namespace {
 
 constexpr int kRechunkStartSamples = 4000;
 constexpr size_t kRecentPictures = 12;   // kept behind the decoder for steps back
+// Decoded in full before a still frame's time, so that the kept pictures follow one another;
+// before them, pictures nothing refers to are skipped.
+constexpr int kFullPicturesBefore = 16;
+constexpr int64_t kDefaultPictureMs = 40;  // when the stream does not say its rate
 constexpr int64_t kForwardWithoutIndexMs = 2000;  // decode on rather than seek, when the index says nothing
 
 // The end of a picture (ms), from its duration or else the stream's rate.
@@ -52,6 +56,7 @@ struct PreviewPlayer::StillSource {
     AVRational frameRate{0, 1};
     std::deque<FramePtr> recent;  // the last pictures decoded, oldest first
     int64_t decodedTo = -1;       // pts of the newest of them; -1 right after opening or seeking
+    int64_t completeFrom = 0;     // kept pictures from here on had none skipped between them
 };
 
 PreviewPlayer::PreviewPlayer(PreviewDisplay* display, int audioQueueFrames)
@@ -260,12 +265,20 @@ void PreviewPlayer::decodeStillFrame() {
     }
     if (!fragment) return;
     FramePtr frame = decodeAt(fragment->Video.VideoPath, fileTime, stamp);
-    if (frame && stillStamp_ == stamp) {
+    if (frame && stillWanted(stamp)) {
         frame->pts = fileTime;
         display_->showFrame(frame.get());
     }
     // A newer request keeps the wait going; otherwise this one is done, shown or not.
     if (stillStamp_ == stamp) stillDone_ = stamp;
+}
+
+// Updater 1. A request is finished while it is the latest or while the latest is a still
+// frame waiting behind it: a drag then shows each picture it gets to instead of giving up
+// every one for the next position. Playback, a picture file or black since end it.
+bool PreviewPlayer::stillWanted(int64_t stamp) const {
+    const int64_t latest = stillStamp_;
+    return latest == stamp || stillDone_ != latest;
 }
 
 FramePtr PreviewPlayer::decodeAt(const std::string& path, int64_t fileTimeMs, int64_t stamp) {
@@ -292,6 +305,7 @@ FramePtr PreviewPlayer::decodeAt(const std::string& path, int64_t fileTimeMs, in
     };
     // Kept pictures first: a step back, or the same place again.
     for (size_t i = 0; i < source.recent.size(); ++i) {
+        if (source.recent[i]->pts < source.completeFrom) continue;
         const FramePtr* next = i + 1 < source.recent.size() ? &source.recent[i + 1] : nullptr;
         if (covers(source.recent[i], next)) return FramePtr(av_frame_clone(source.recent[i].get()));
     }
@@ -304,9 +318,13 @@ FramePtr PreviewPlayer::decodeAt(const std::string& path, int64_t fileTimeMs, in
         source.decodedTo = -1;
         if (!source.reader->seekToKeyBefore(fileTimeMs)) return nullptr;
     }
+    const int64_t pictureMs = source.frameRate.num > 0 ? av_rescale(1000, source.frameRate.den, source.frameRate.num)
+                                                       : kDefaultPictureMs;
+    const int64_t skipBefore = fileTimeMs - kFullPicturesBefore * std::max<int64_t>(pictureMs, 1);
+    if (!onward || skipBefore > source.decodedTo) source.completeFrom = skipBefore;
+    source.reader->skipUnreferencedBefore(skipBefore);
     for (;;) {
-        // A newer request wins; the decoder stays where it is for it.
-        if (!isUpdaterRunning(1) || stillStamp_ != stamp) return nullptr;
+        if (!isUpdaterRunning(1) || !stillWanted(stamp)) return nullptr;
         FramePtr picture(av_frame_alloc());
         const int stream = source.reader->readFrame(picture.get());
         if (stream < 0) {

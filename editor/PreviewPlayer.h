@@ -7,11 +7,13 @@
 // still moves.
 //
 // Still frames: with playback stopped, the picture under a cursor position is decoded on an
-// updater thread; a newer request wins over an older one still decoding (which stops at
-// its next picture). The file stays open between requests with its decoder where it was: a
-// position ahead in the same group of pictures is decoded forward instead of seeking back
-// to the key picture, and the last pictures decoded are kept, so stepping back one picture
-// or scrubbing slowly forward costs a picture or two, not a whole group.
+// updater thread. A request still decoding is finished and shown, then the newest one is
+// decoded and those in between are dropped: a drag shows pictures at the pace they can be
+// decoded, the latest position winning. The file stays open between requests with its
+// decoder where it was: a position ahead in the same group of pictures is decoded forward
+// instead of seeking back to the key picture, and the last pictures decoded are kept, so
+// stepping back one picture or scrubbing slowly forward costs a picture or two, not a whole
+// group. On the way to a picture, pictures that nothing refers to are not decoded.
 //
 // Threads: play, pause, stop and the still-frame requests on the owner's thread (the UI);
 // the MediaEditor's two pump threads deliver frames; the sound output's thread pulls
@@ -88,6 +90,7 @@ private:
     // Updater 1: the picture of the file covering fileTimeMs, or null (given up for a newer
     // request, or unreadable).
     FramePtr decodeAt(const std::string& path, int64_t fileTimeMs, int64_t stamp);
+    bool stillWanted(int64_t stamp) const;
     void clearQueues();
     void freeHeldFrame();
 

@@ -140,6 +140,7 @@ int FFmpegReader::readFrame(AVFrame* frame) {
             }
             currentStream_ = packet_->stream_index;
             currentDecoder_ = target;
+            if (target->codec_type == AVMEDIA_TYPE_VIDEO) target->skip_frame = discardFor(*packet_);
             avcodec_send_packet(currentDecoder_, packet_.get());  // a refused packet is skipped
             av_packet_unref(packet_.get());
             needPacket_ = false;
@@ -148,6 +149,13 @@ int FFmpegReader::readFrame(AVFrame* frame) {
         needPacket_ = true;
     }
     return finishFrame(frame);
+}
+
+AVDiscard FFmpegReader::discardFor(const AVPacket& packet) const {
+    if (skipBeforeMs_ == INT64_MIN || packet.pts == AV_NOPTS_VALUE) return AVDISCARD_DEFAULT;
+    const int64_t end = packet.pts + std::max<int64_t>(packet.duration, 0);
+    return av_rescale_q(end, timeBases_[packet.stream_index], kMillisecond) <= skipBeforeMs_ ? AVDISCARD_NONREF
+                                                                                            : AVDISCARD_DEFAULT;
 }
 
 AVRational FFmpegReader::frameRate(int streamIndex) const {

@@ -59,6 +59,10 @@ public:
     // Only that stream's packets are read and decoded from now on (-1: every stream); a
     // preview of pictures leaves the sound alone.
     void decodeOnly(int streamIndex);
+    // Pictures that no other picture refers to and that end at or before positionMs are not
+    // decoded from now on: on the way to a later picture they would never be shown. INT64_MIN
+    // (the default) decodes every picture.
+    void skipUnreferencedBefore(int64_t positionMs) { skipBeforeMs_ = positionMs; }
 
     // Index of the first stream of that media type, or -1.
     int findStream(AVMediaType mediaType) const;
@@ -97,6 +101,8 @@ private:
     void turnUpright(AVFrame* frame);
     // After the last packet: the next frame the decoders still hold, or -1.
     int drainFrame(AVFrame* frame);
+    // How much of the packet's picture the decoder may leave out (skipUnreferencedBefore).
+    AVDiscard discardFor(const AVPacket& packet) const;
     // Makes an audio frame whose end lies after positionMs start exactly at positionMs.
     // False when the frame has nothing left at or after it.
     bool alignAudio(AVFrame* frame, int64_t positionMs) const;
@@ -115,5 +121,6 @@ private:
     int currentStream_ = -1;
     int drainStream_ = -1;  // decoder being emptied after the last packet; -1 while reading
     int onlyStream_ = -1;   // the one stream read (decodeOnly), -1: all
+    int64_t skipBeforeMs_ = INT64_MIN;  // skipUnreferencedBefore
     int decoderThreads_ = 1;
 };

@@ -1,17 +1,23 @@
-// The editor's preview and timeline, measured in the test desktop:
-//  - still frames: the cursor moved to 20 random places of a 1280x720 H.264 file with a key
-//    frame every 2 s; time from the move to the picture drawn by the preview (median, worst);
+// The editor's preview, measured in the test desktop through the editor window:
+//  - still frames: clicks on the ruler at 20 random places of a 10-minute 1280x720
+//    recording written as the recorder writes, and of a 3-minute file of the ffmpeg
+//    command's default H.264 settings with a key picture every 10 s; time from the click
+//    to the picture drawn (median, worst);
+//  - scrubbing: the play head dragged across the whole recording in 10 s (a move every
+//    16 ms); pictures drawn per second of the drag;
 //  - sound and picture in step: the editor plays a 60 s clip of white flashes and 1 kHz beeps
 //    (one each second) while the ffmpeg command records the screen and the sound server's
 //    output; the offset of each flash to its beep, mean, worst and drift;
-//  - timeline painting: 20 lanes of 200 fragments; time per full repaint and per drag step.
-// Run:  scripts/test-env.sh build/bench/preview/bench_preview [still|sync|paint]
+//  - timeline painting (only when asked for): 20 lanes of 200 fragments; time per full
+//    repaint and per drag step.
+// The clips are made once and kept (bench/preview/PreviewMedia.h says where).
+// Run:  scripts/test-env.sh build/bench/preview/bench_preview [figures|still|scrub|sync|paint]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QVBoxLayout>
+#include <QTimer>
 #include <signal.h>
 
 #include <algorithm>
@@ -20,13 +26,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include "bench/preview/PreviewMedia.h"
 #include "bench/support/BenchSupport.h"
-#include "editor/PreviewPlayer.h"
 #include "store/DataStore.h"
 #include "store/EditHistory.h"
 #include "ui/DesktopApp.h"
@@ -38,6 +50,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int kRecordingSeconds = 600;
+constexpr int kForeignSeconds = 180;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -51,67 +66,118 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-void PrintSpread(const char* what, std::vector<double> values) {
-    if (values.empty()) {
-        printf("%s: no values\n", what);
-        return;
-    }
-    std::sort(values.begin(), values.end());
-    printf("%s: median %.1f ms, worst %.1f ms (%zu samples)\n", what, values[values.size() / 2], values.back(),
-           values.size());
-}
-
-// The preview engine's pictures go straight to a view, as in the editor.
-class ViewDisplay : public PreviewDisplay {
-public:
-    explicit ViewDisplay(CSDLPlayerViewUI* view) : view_(view) {}
-    void showFrame(AVFrame* frame) override { view_->showFrame(frame); }
-    void onPlayPosition(int) override {}
-    void onPlayEnded() override {}
-
-private:
-    CSDLPlayerViewUI* view_;
+struct Spread {
+    double medianMs = 0;
+    double worstMs = 0;
 };
 
-void BenchStillFrames(const std::string& home) {
-    const std::string clip = home + "/still.mp4";
-    if (!RunCommand("ffmpeg -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=60 -c:v libx264 -preset veryfast "
-                    "-g 50 -pix_fmt yuv420p " + clip)) {
-        printf("still frames: could not make the clip\n");
-        return;
+std::optional<Spread> PrintSpread(const char* what, std::vector<double> values) {
+    if (values.empty()) {
+        printf("%s: no values\n", what);
+        return std::nullopt;
     }
-    QWidget window;
-    window.resize(960, 540);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new CSDLPlayerViewUI(&window);
-    layout->addWidget(view);
-    window.show();
-    WaitFor([&] { return view->width() > 0; }, 3000);
+    std::sort(values.begin(), values.end());
+    const Spread spread{values[values.size() / 2], values.back()};
+    printf("%s: median %.1f ms, worst %.1f ms (%zu samples)\n", what, spread.medianMs, spread.worstMs, values.size());
+    return spread;
+}
+
+// The editor on one clip that fills one lane, laid out and showing its first picture.
+CMediaEditorWnd* OpenEditorOn(const std::string& clip, int durationMs) {
+    EditInfo info;
+    info.Lanes.push_back(std::make_unique<MediaLane>("clip", 1, 1));
+    info.Lanes[0]->insertFragment(*EditFragment::makeFragment(VideoInfo{clip, 1, 1, durationMs, 0}, 0, 0, durationMs));
+    EditItem* project = DataStore::instance().editHistory().New(info);
+    CMediaEditorWnd* window = OpenMediaEditor(project);
+    if (!window) return nullptr;
+    window->resize(1400, 900);
+    WaitFor([] { return false; }, 1500);
+    return window;
+}
+
+void CloseEditor(CMediaEditorWnd* window) {
+    window->Close(0);
+    WaitFor([] { return false; }, 300);
+}
+
+void SendMouse(CMediaEditControlUI* timeline, QEvent::Type type, QPoint pos) {
+    QWidget* view = timeline->viewport();
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(pos), view->mapToGlobal(QPointF(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+}
+
+// Where the ruler shows this time, in the timeline's viewport.
+QPoint RulerPoint(CMediaEditControlUI* timeline, int timeMs) {
+    return QPoint(static_cast<int>(timeline->toPx(timeMs)) - timeline->horizontalScrollBar()->value(),
+                  CMediaEditControlUI::kRulerHeight / 2);
+}
+
+// Clicks along the ruler at random places; time from each click to its picture drawn.
+std::optional<Spread> MeasureClicks(const char* what, const std::string& clip, int durationMs) {
+    CMediaEditorWnd* window = OpenEditorOn(clip, durationMs);
+    if (!window) return std::nullopt;
+    CMediaEditControlUI* timeline = window->editor()->timeline();
+    CSDLPlayerViewUI* view = window->editor()->player();
     int64_t drawnPts = -1;
     view->setDrawnHook([&](int64_t pts) { drawnPts = pts; });
-
-    ViewDisplay display(view);
-    PreviewPlayer player(&display, PreviewPlayer::kProjectAudioFrames);
-    EditInfo timeline;
-    timeline.Lanes.push_back(std::make_unique<MediaLane>("still", 1, 1));
-    timeline.Lanes[0]->insertFragment(*EditFragment::makeFragment(VideoInfo{clip, 1, 0, 60000, 0}, 0, 0, 60000));
-    // The first picture builds the view's converters; measure the moves after it.
-    player.showStillFrame(timeline, 0, view->viewFormat());
-    WaitFor([&] { return drawnPts == 0; }, 5000);
-
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> position(0, 59000);
+    std::uniform_int_distribution<int> position(0, durationMs - 1000);
     std::vector<double> latencies;
     for (int i = 0; i < 20; ++i) {
-        const int t = position(random);
+        const QPoint at = RulerPoint(timeline, position(random));
         drawnPts = -1;
         const auto start = Clock::now();
-        player.showStillFrame(timeline, t, view->viewFormat());
-        if (WaitFor([&] { return drawnPts == t; }, 5000)) latencies.push_back(Ms(Clock::now() - start));
+        SendMouse(timeline, QEvent::MouseButtonPress, at);
+        SendMouse(timeline, QEvent::MouseButtonRelease, at);
+        const int target = timeline->cursor();
+        if (WaitFor([&] { return drawnPts == target; }, 5000)) latencies.push_back(Ms(Clock::now() - start));
+        WaitFor([] { return false; }, 200);  // a teacher looks before the next click
     }
-    printf("still frames (%s): ", view->usesSdl() ? "SDL" : "Qt painting");
-    PrintSpread("move to picture drawn", latencies);
+    printf("%s (%s): ", what, view->usesSdl() ? "SDL" : "Qt painting");
+    view->setDrawnHook(nullptr);
+    CloseEditor(window);
+    return PrintSpread("click to picture drawn", latencies);
+}
+
+// The play head dragged across the whole clip in 10 s; pictures drawn per second.
+std::optional<double> MeasureScrub(const std::string& clip, int durationMs) {
+    CMediaEditorWnd* window = OpenEditorOn(clip, durationMs);
+    if (!window) return std::nullopt;
+    CMediaEditControlUI* timeline = window->editor()->timeline();
+    CSDLPlayerViewUI* view = window->editor()->player();
+    std::set<int64_t> drawn;
+    int drawnCount = 0;
+    view->setDrawnHook([&](int64_t pts) {
+        ++drawnCount;
+        drawn.insert(pts);
+    });
+    constexpr int kDragMs = 10000, kMoveEveryMs = 16;
+    const QPoint from = RulerPoint(timeline, 0), to = RulerPoint(timeline, durationMs);
+    SendMouse(timeline, QEvent::MouseButtonPress, from);
+    WaitFor([] { return false; }, 300);
+    drawnCount = 0;
+    drawn.clear();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer mover;
+    mover.setInterval(kMoveEveryMs);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        const double done = std::min(1.0, elapsed.elapsed() / double(kDragMs));
+        SendMouse(timeline, QEvent::MouseMove, from + QPoint(static_cast<int>((to.x() - from.x()) * done), 0));
+    });
+    mover.start();
+    WaitFor([&] { return elapsed.elapsed() >= kDragMs; }, kDragMs + 1000);
+    mover.stop();
+    const double seconds = elapsed.elapsed() / 1000.0;
+    const int shown = drawnCount;
+    SendMouse(timeline, QEvent::MouseButtonRelease, to);
+    view->setDrawnHook(nullptr);
+    printf("scrub: %d pictures drawn (%zu different) in %.1f s of dragging across %d s\n", shown, drawn.size(),
+           seconds, durationMs / 1000);
+    CloseEditor(window);
+    return shown / seconds;
 }
 
 // "frame:N pts:P pts_time:T" followed by "key=value" lines, as ffmpeg's metadata filters print;
@@ -143,23 +209,19 @@ std::vector<double> Onsets(const std::vector<std::pair<double, double>>& values,
 
 bool Alive(const std::string& pid) { return atoi(pid.c_str()) > 0 && kill(atoi(pid.c_str()), 0) == 0; }
 
-void BenchSync(const std::string& home) {
+// The worst offset of a flash to its beep while the editor plays (ms).
+std::optional<double> MeasureSync(const std::string& home) {
     const std::string clip = home + "/flashes.mp4";
     if (!RunCommand("ffmpeg -v error -y -f lavfi -i \"color=c=black:s=640x360:r=25:d=60,drawbox=c=white:t=fill:"
                     "enable='lt(mod(t,1),0.1)'\" -f lavfi -i \"sine=f=1000:r=44100:d=60,volume='if(lt(mod(t,1),0.1),"
                     "1,0)':eval=frame\" -c:v libx264 -preset veryfast -g 50 -pix_fmt yuv420p -c:a aac -shortest " +
                     clip)) {
         printf("sync: could not make the clip\n");
-        return;
+        return std::nullopt;
     }
-    EditInfo info;
-    info.Lanes.push_back(std::make_unique<MediaLane>("flashes", 1, 1));
-    info.Lanes[0]->insertFragment(*EditFragment::makeFragment(VideoInfo{clip, 1, 1, 60000, 0}, 0, 0, 60000));
-    EditItem* project = DataStore::instance().editHistory().New(info);
-    CMediaEditorWnd* window = OpenMediaEditor(project);
-    if (!window) return;
+    CMediaEditorWnd* window = OpenEditorOn(clip, 60000);
+    if (!window) return std::nullopt;
     CSDLPlayerViewUI* view = window->editor()->player();
-    WaitFor([&] { return false; }, 1500);  // laid out, first still frame shown
     const QPoint origin = view->mapToGlobal(QPoint(0, 0));
     const int w = view->width() / 2 * 2, h = view->height() / 2 * 2;
     const char* display = getenv("DISPLAY");
@@ -179,7 +241,7 @@ void BenchSync(const std::string& home) {
     play->click();
     WaitFor([&] { return play->isVisible(); }, 70000);
     printf("sync: played %.1f s\n", Ms(Clock::now() - playStart) / 1000);
-    window->Close(0);
+    CloseEditor(window);
     // The two recorders stop when told (they would after 65 s): they flush their logs.
     for (const std::string& pid : {videoPid, audioPid})
         if (atoi(pid.c_str()) > 0) kill(atoi(pid.c_str()), SIGINT);
@@ -200,7 +262,7 @@ void BenchSync(const std::string& home) {
            flashes.size(), beeps.size());
     for (double o : offsets) printf(" %.0f", o);
     printf("\n");
-    if (offsets.empty()) return;
+    if (offsets.empty()) return std::nullopt;
     double mean = 0, worst = 0;
     for (double o : offsets) {
         mean += o;
@@ -215,6 +277,7 @@ void BenchSync(const std::string& home) {
     }
     printf("sync: mean %.1f ms, worst %.1f ms, drift (last tenth - first tenth) %.1f ms\n", mean, worst,
            (last - first) / static_cast<double>(tenth));
+    return worst;
 }
 
 void BenchPaint() {
@@ -268,17 +331,68 @@ void BenchPaint() {
     PrintSpread("paint, drag step (move + repaint)", steps);
 }
 
+constexpr const char* kHelp =
+    "bench_preview [figures|still|scrub|sync|paint]\n"
+    "  Measures the editor's preview in the test desktop; run it through scripts/test-env.sh.\n"
+    "  figures (default): still frames after a click on a 10-minute 1280x720 recording\n"
+    "    written as the recorder writes (median, worst) and on a file of the ffmpeg command\n"
+    "    with a key picture every 10 s (median); pictures per second while the play head is\n"
+    "    dragged across the recording; worst sound/picture offset while playing, recorded\n"
+    "    from the screen and the sound output. Ends with the four figures beside their goals.\n"
+    "  still, scrub, sync: one of these; paint: timeline repaint and drag-step times.\n"
+    "  The clips are made on the first run (a few minutes) and kept in $QUILLCAST_BENCH_MEDIA\n"
+    "  (default /tmp/quillcast-bench-media).\n";
+
+void PrintFigure(const char* what, std::optional<double> value, const char* unit, const char* goal) {
+    if (value) printf("  %-52s %7.1f %-4s (goal %s)\n", what, *value, unit, goal);
+    else printf("  %-52s %7s %-4s (goal %s)\n", what, "-", unit, goal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string what = argc > 1 ? argv[1] : "all";
+    const std::string what = argc > 1 ? argv[1] : "figures";
+    if (what == "--help" || what == "-h") {
+        printf("%s", kHelp);
+        return 0;
+    }
+    const bool all = what == "figures";
+    if (!all && what != "still" && what != "scrub" && what != "sync" && what != "paint") {
+        fprintf(stderr, "%s", kHelp);
+        return 2;
+    }
     const std::string home = MakeBenchHome();
     if (home.empty()) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    // Mesa's software OpenGL crashes on its own threads when editors open one after another
+    // (the editor tests met it too); SDL's software renderer draws the same pictures.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    avdevice_register_all();  // the clips' pictures come from the lavfi device
     QApplication app(argc, argv);
     RegisterProgramControls();
-    if (what == "all" || what == "still") BenchStillFrames(home);
-    if (what == "all" || what == "paint") BenchPaint();
-    if (what == "all" || what == "sync") BenchSync(home);
+    if (what == "paint") {
+        BenchPaint();
+        return 0;
+    }
+    std::optional<Spread> own, foreign;
+    std::optional<double> scrub, sync;
+    const std::string recording = all || what != "sync" ? OwnRecording(kRecordingSeconds) : "";
+    if (all || what == "still") {
+        const std::string other = ForeignRecording(kForeignSeconds);
+        if (!recording.empty()) own = MeasureClicks("10-minute recording", recording, kRecordingSeconds * 1000);
+        if (!other.empty()) foreign = MeasureClicks("ffmpeg's file, key every 10 s", other, kForeignSeconds * 1000);
+    }
+    if ((all || what == "scrub") && !recording.empty()) scrub = MeasureScrub(recording, kRecordingSeconds * 1000);
+    if (all || what == "sync") sync = MeasureSync(home);
+    if (!all) return 0;
+    printf("\nfigures (load average %s):\n", CaptureCommand("cut -d' ' -f1-3 /proc/loadavg").c_str());
+    PrintFigure("still frame, 10-minute recording, median", own ? std::optional(own->medianMs) : std::nullopt, "ms",
+                "<= 100");
+    PrintFigure("still frame, 10-minute recording, worst", own ? std::optional(own->worstMs) : std::nullopt, "ms",
+                "<= 250");
+    PrintFigure("still frame, ffmpeg's file with -g 300, median",
+                foreign ? std::optional(foreign->medianMs) : std::nullopt, "ms", "<= 150");
+    PrintFigure("scrubbing, pictures shown per second", scrub, "/s", ">= 10");
+    PrintFigure("playback, worst sound/picture offset", sync, "ms", "<= 40");
     return 0;
 }

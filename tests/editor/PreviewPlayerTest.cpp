@@ -23,6 +23,7 @@ struct Shown {
     int64_t pts;
     int width;
     int height;
+    int luma;  // of the top-left pixel
 };
 
 // Records what the engine shows and reports, from whichever thread it comes.
@@ -30,7 +31,7 @@ class RecordingDisplay : public PreviewDisplay {
 public:
     void showFrame(AVFrame* frame) override {
         std::lock_guard lock(mutex_);
-        shown_.push_back({frame->pts, frame->width, frame->height});
+        shown_.push_back({frame->pts, frame->width, frame->height, frame->data[0] ? frame->data[0][0] : -1});
         changed_.notify_all();
     }
     void onPlayPosition(int positionMs) override {
@@ -156,6 +157,26 @@ TEST_F(PreviewPlayerTest, StillFramesShowTheFilePictureAPictureFileOrBlack) {
             EXPECT_EQ(s.pts, c.pts) << c.cursor;
         }
         EXPECT_EQ(s.width, c.width) << c.cursor;
+    }
+}
+
+// Pictures of a file with B pictures (some referred to, some not) and a key picture only at
+// the start; picture N is grey 20 + N, which a flat picture keeps exactly at this quantiser,
+// so the luma names the picture shown. Jumps ahead and back, steps
+// of one picture, places the decoder reaches by decoding on and places it must seek to.
+TEST_F(PreviewPlayerTest, StillFramesShowExactlyThePictureOfTheirTime) {
+    RunFfmpeg("-f lavfi -i color=c=black:s=64x48:r=25:d=8,format=yuv420p,geq=lum='20+N':cb=128:cr=128 "
+              "-c:v libx264 -qp 1 -x264-params bframes=3:b-adapt=0:b-pyramid=normal -g 300 -pix_fmt yuv420p "
+              "grey_steps.mp4");
+    const EditInfo timeline = TimelineOf(FileInfo(TestDir() + "/grey_steps.mp4", 8000, 1, 0), 0, 0, 8000);
+    RecordingDisplay display;
+    PreviewPlayer player(&display, PreviewPlayer::kProjectAudioFrames);
+    const int cursors[] = {5000, 5040, 4960, 4000, 2000, 7000, 6500, 7960, 100, 3010, 3050, 0, 6000};
+    size_t count = 0;
+    for (int cursor : cursors) {
+        player.showStillFrame(timeline, cursor, kView);
+        ASSERT_TRUE(display.waitShown(++count)) << cursor;
+        EXPECT_EQ(display.shown().back().luma, 20 + cursor / 40) << cursor;
     }
 }
 
