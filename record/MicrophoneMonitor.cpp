@@ -68,7 +68,9 @@ void MicrophoneMonitor::hear(AVFrame* frame) {
     level_ = FramePeakLevel(frame);
     if (!resampler_ || !resampler_->pushFrame(frame)) return;
     while (resampler_->pullFrame(converted_.get())) {
-        if (queue_->size() < queue_->capacity()) queue_->push(av_frame_clone(converted_.get()));
+        // The queue blocks a push that fills it, and nobody may take from it any more
+        // once the window closes: a frame that would fill it is dropped instead.
+        if (queue_->size() + 1 < queue_->capacity()) queue_->push(av_frame_clone(converted_.get()));
         av_frame_unref(converted_.get());
     }
 }

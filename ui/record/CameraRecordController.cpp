@@ -21,6 +21,9 @@
 #include "ui/DeviceCombo.h"
 #include "ui/FileDialogs.h"
 #include "ui/editor/CSDLPlayerViewUI.h"
+#include "ui/CMyProgressUI.h"
+#include "ui/record/LiveMicMeter.h"
+#include "ui/record/NoiseSuppressionBox.h"
 #include "ui/record/SystemSoundBox.h"
 #include "ui/toolkit/MessageBox.h"
 
@@ -41,11 +44,13 @@ CameraRecordController::CameraRecordController(CBaseWnd* window)
       videoCombo_(TakeControl<QComboBox>("videoCombo")),
       audioCombo_(TakeControl<QComboBox>("audioCombo")),
       systemSoundCheck_(FindControl<QCheckBox>("systemSoundCheck")),
+      noiseSuppressCheck_(FindControl<QCheckBox>("noiseSuppressCheck")),
       timeLabel_(FindControl<QLabel>("timeLabel")),
       alive_(std::make_shared<std::atomic<bool>>(true)) {}
 
 // The engine finishes a recording in progress and stops every thread before the view goes.
 CameraRecordController::~CameraRecordController() {
+    micMeter_.reset();
     alive_->store(false);
     engine_.reset();
 }
@@ -59,6 +64,9 @@ void CameraRecordController::Init() {
     FillDeviceCombo(audioCombo_, PreferredMicrophone(settings.DefaultAudioDevice), DeviceKind::Audio,
                     {kSoundOutputDeviceName, kNoMicrophoneText});
     SetUpSystemSoundBox(systemSoundCheck_);
+    SetUpNoiseSuppressionBox(noiseSuppressCheck_, [this](bool on) {
+        if (engine_) engine_->SetNoiseSuppression(on);
+    });
     pauseBtn_->hide();
     resumeBtn_->hide();
     stopBtn_->setEnabled(false);
@@ -89,6 +97,9 @@ void CameraRecordController::Init() {
     };
     events.stopped = [this, onUi](const std::string&, bool) { onUi([this] { Finished(); }); };
     engine_ = std::make_unique<CameraRecording>(std::move(events));
+    engine_->SetNoiseSuppression(NoiseSuppressionWanted(noiseSuppressCheck_));
+    micMeter_ = std::make_unique<LiveMicMeter>(FindControl<CMyProgressUI>("micLevelMeter"), window());
+    micMeter_->Follow([this] { return engine_->microphoneLevel(); });
     OpenDevice(CameraRecording::kCamera, ToDeviceName(videoCombo_->currentText().toStdString()));
     OpenSoundDevices();
     if (systemSoundCheck_)

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class LiveMicMeter;
 
 class CameraRecordController : public BaseController {
 public:
@@ -57,6 +58,7 @@ private:
     QComboBox* videoCombo_;
     QComboBox* audioCombo_;
     QCheckBox* systemSoundCheck_;  // "同时录制系统声音"
+    QCheckBox* noiseSuppressCheck_;  // "麦克风降噪"
     QLabel* timeLabel_;
     // By device: the chosen one is open, or none is chosen.
     bool ready_[CameraRecording::kDeviceCount] = {false, false, false};
@@ -66,4 +68,6 @@ private:
     // Cleared when the page goes; work the engine posts to the UI thread checks it.
     std::shared_ptr<std::atomic<bool>> alive_;
     std::unique_ptr<CameraRecording> engine_;
+    // Follows the engine's microphone, which is open as long as the page is.
+    std::unique_ptr<LiveMicMeter> micMeter_;
 };

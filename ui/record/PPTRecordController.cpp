@@ -47,6 +47,7 @@ void PPTRecordController::Start() {
     window()->Close(1);
     auto* recorder = new DSRecorder(outputPath, sound.first, "");
     recorder->secondAudioDeviceName = sound.second;
+    recorder->suppressMicrophoneNoise = NoiseSuppressionChosen();
     RememberMicrophone();
     BroadcastCenter::instance().Send(StartRecord, recorder);
 }

@@ -11,10 +11,13 @@
 #include "record/RecordChecks.h"
 #include "store/DataStore.h"
 #include "store/ParamSetting.h"
-#include "ui/DeviceCombo.h"
 #include "record/SoundChoice.h"
+#include "ui/CMyProgressUI.h"
+#include "ui/DeviceCombo.h"
 #include "ui/FileDialogs.h"
 #include "ui/record/KeyHint.h"
+#include "ui/record/LiveMicMeter.h"
+#include "ui/record/NoiseSuppressionBox.h"
 #include "ui/record/SystemSoundBox.h"
 #include "ui/record/TestMicrophone.h"
 #include "ui/toolkit/MessageBox.h"
@@ -28,7 +31,10 @@ RecordPageBase::RecordPageBase(CBaseWnd* window, std::string namePrefix)
       savePathEdit_(TakeControl<QLineEdit>("savePathEdit")),
       openDirBtn_(TakeControl<QAbstractButton>("openDirBtn")),
       testBtn_(TakeControl<QAbstractButton>("testBtn")),
-      systemSoundCheck_(FindControl<QCheckBox>("systemSoundCheck")) {}
+      systemSoundCheck_(FindControl<QCheckBox>("systemSoundCheck")),
+      noiseSuppressCheck_(FindControl<QCheckBox>("noiseSuppressCheck")) {}
+
+RecordPageBase::~RecordPageBase() = default;
 
 void RecordPageBase::Init() {
     const ParamSetting& settings = DataStore::instance().paramSetting();
@@ -37,6 +43,12 @@ void RecordPageBase::Init() {
     FillDeviceCombo(audioCombo_, PreferredMicrophone(settings.DefaultAudioDevice), DeviceKind::Audio);
     AdaptKeyHints(window());
     SetUpSystemSoundBox(systemSoundCheck_);
+    micMeter_ = std::make_unique<LiveMicMeter>(FindControl<CMyProgressUI>("micLevelMeter"), window());
+    SetUpNoiseSuppressionBox(noiseSuppressCheck_, [this](bool on) { micMeter_->SetNoiseSuppression(on); });
+    micMeter_->SetNoiseSuppression(NoiseSuppressionChosen());
+    auto listen = [this] { micMeter_->Listen(ToDeviceName(audioCombo_->currentText().toStdString())); };
+    listen();
+    QObject::connect(audioCombo_, &QComboBox::currentIndexChanged, window(), listen);
 }
 
 bool RecordPageBase::OnClick(TNotifyUI& msg) {
@@ -45,7 +57,9 @@ bool RecordPageBase::OnClick(TNotifyUI& msg) {
         return false;
     }
     if (msg.pSender == testBtn_) {
+        micMeter_->Release();  // the test window opens the device itself
         TestMicrophone(window(), audioCombo_->currentText());
+        micMeter_->Listen(ToDeviceName(audioCombo_->currentText().toStdString()));
         return false;
     }
     return true;
@@ -60,6 +74,8 @@ bool RecordPageBase::CheckOutput(std::string* outputPath) {
 }
 
 void RecordPageBase::RememberMicrophone() const { RememberMicrophoneChoice(audioCombo_); }
+
+bool RecordPageBase::NoiseSuppressionChosen() const { return NoiseSuppressionWanted(noiseSuppressCheck_); }
 
 SoundDevices RecordPageBase::ChosenSoundDevices() const {
     return ChooseSoundDevices(ToDeviceName(audioCombo_->currentText().toStdString()),

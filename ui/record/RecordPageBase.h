@@ -1,7 +1,8 @@
 #pragma once
 // What the screen and the slide-show pages share: the file name and folder of the
-// recording with the folder chooser, the microphone list with its test, and the checks
-// of the output before a start.
+// recording with the folder chooser, the microphone list with its test, its live level
+// meter and its noise suppression box, and the checks of the output before a start.
+#include <memory>
 #include <string>
 
 #include "record/SoundChoice.h"
@@ -11,11 +12,13 @@ class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class LiveMicMeter;
 
 class RecordPageBase : public BaseController {
 public:
     // namePrefix: the default file name's prefix ("录屏", "录PPT").
     RecordPageBase(CBaseWnd* window, std::string namePrefix);
+    ~RecordPageBase() override;
 
     void Init() override;
     bool OnClick(TNotifyUI& msg) override;
@@ -28,6 +31,8 @@ protected:
     SoundDevices ChosenSoundDevices() const;
     // A recording starts: its microphone becomes the default for the next one.
     void RememberMicrophone() const;
+    // The "麦克风降噪" box is checked.
+    bool NoiseSuppressionChosen() const;
     // A message box over the page, captioned with the program's title.
     void Warn(const std::string& text) const;
 
@@ -43,4 +48,6 @@ private:
     // "同时录制系统声音", shown only where the computer's sound can be recorded; its state
     // is kept in the settings.
     QCheckBox* systemSoundCheck_;
+    QCheckBox* noiseSuppressCheck_;  // "麦克风降噪", kept in the settings
+    std::unique_ptr<LiveMicMeter> micMeter_;  // made by Init
 };
