@@ -12,6 +12,8 @@
 #include "core/Log.h"
 #include "editor/GenerationPace.h"
 #include "editor/ImageSize.h"
+#include "editor/Loudness.h"
+#include "media/AudioResampler.h"
 #include "media/CaptionFilter.h"
 #include "media/ConverterTool.h"
 #include "media/FFmpegReader.h"
@@ -38,6 +40,17 @@ AVRational FileFrameRate(const std::string& path) {
     if (stream < 0 || reader.formatContext()->streams[stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)
         return {0, 1};
     return reader.frameRate(stream);
+}
+
+// A sound lane read in the output's format up to endMs, preparing already.
+LaneReaderPtr SoundLaneReader(std::unique_ptr<MediaLane> lane, const AudioParams& format, int endMs, int threads) {
+    LaneReaderPtr reader(new LaneReader(std::move(lane), 0));
+    reader->setAudioFormat(format);
+    reader->setEndTime(endMs);
+    reader->setStopOnUnreadable(true);
+    reader->setDecoderThreads(threads);
+    reader->startPreparing();
+    return reader;
 }
 
 }  // namespace
@@ -91,22 +104,62 @@ bool EditTask::begin() {
     }
 
     // The shorter stream is padded with black or silence up to the end of the longer one.
-    const int end = static_cast<int>(std::max(videoLane->end(), audioLane->end()));
-    durationMs_ = end;
+    durationMs_ = std::max(videoLane->end(), audioLane->end());
     runningMs_ = 0;
     runningSinceMs_ = NowMs();
-    LaneReaderPtr videoReader(new LaneReader(std::move(videoLane), 0));
-    LaneReaderPtr audioReader(new LaneReader(std::move(audioLane), 0));
+    if (normalizeLoudness_)
+        startMeasuring();
+    else
+        startWriting();
+    return true;
+}
+
+void EditTask::startMeasuring() {
+    meter_ = std::make_unique<LoudnessMeter>(audioFormat_.channels, audioFormat_.sampleRate);
+    measureReader_ = std::make_unique<FramePrefetcher>(
+        SoundLaneReader(item_->Info.flattenLanes(0, 1, 0), audioFormat_, static_cast<int>(durationMs_), kDecoderThreads),
+        kReadAheadFrames, "gen/measure");
+}
+
+void EditTask::measureStep() {
+    FramePtr frame(measureReader_->next());
+    if (frame) {
+        meter_->add(frame.get());
+        publishProgress(progressAt(frame->pts));
+        return;
+    }
+    const std::string unreadable = measureReader_->failedFile();
+    if (!unreadable.empty()) {
+        failUnreadable(unreadable);
+        return;
+    }
+    const LoudnessPlan plan = PlanLoudness(meter_->integratedLufs(), meter_->truePeakDbtp());
+    LogInfo("editor", "loudness %.1f LUFS, true peak %.1f dBTP: gain %.1f dB%s",
+            meter_->integratedLufs().value_or(-INFINITY), meter_->truePeakDbtp().value_or(-INFINITY),
+            plan.gainDb, plan.limit ? " and the limiter" : "");
+    measureReader_.reset();
+    meter_.reset();
+    const std::string filters = LoudnessFilters(plan);
+    if (!filters.empty()) {
+        loudness_ = std::make_unique<AudioResampler>(audioFormat_, audioFormat_, filters);
+        if (!loudness_->ready()) {
+            fail("the loudness filters cannot be built");
+            return;
+        }
+    }
+    startWriting();
+}
+
+void EditTask::startWriting() {
+    const int end = static_cast<int>(durationMs_);
+    LaneReaderPtr videoReader(new LaneReader(item_->Info.flattenLanes(1, 0, 0), 0));
     videoReader->setVideoFormat(videoFormat_);
-    audioReader->setAudioFormat(audioFormat_);
     videoReader->setEndTime(end);
-    audioReader->setEndTime(end);
     videoReader->setStopOnUnreadable(true);
-    audioReader->setStopOnUnreadable(true);
     videoReader->setDecoderThreads(kDecoderThreads);
-    audioReader->setDecoderThreads(kDecoderThreads);
     videoReader->startPreparing();
-    audioReader->startPreparing();
+    LaneReaderPtr audioReader =
+        SoundLaneReader(item_->Info.flattenLanes(0, 1, 0), audioFormat_, end, kDecoderThreads);
 
     if (item_->Info.Caption) setUpLogo();  // before the pictures' reading thread uses it
     FramePrefetcher::Stage logo;
@@ -114,7 +167,6 @@ bool EditTask::begin() {
     videoReader_ = std::make_unique<FramePrefetcher>(std::move(videoReader), kReadAheadFrames, "gen/readvideo",
                                                      std::move(logo));
     audioReader_ = std::make_unique<FramePrefetcher>(std::move(audioReader), kReadAheadFrames, "gen/readaudio");
-    return true;
 }
 
 void EditTask::setUpLogo() {
@@ -147,6 +199,10 @@ void EditTask::setUpLogo() {
 void EditTask::step() {
     if (!begun_ && !begin()) return;  // resume() of a task that never ran starts it here
     if (!writer_) return;             // this run has ended; the Looper is stopping
+    if (measureReader_) {
+        measureStep();
+        return;
+    }
     if (!nextAudio_) nextAudio_.reset(audioReader_->next());
     if (!nextVideo_) nextVideo_.reset(videoReader_->next());
     if (!nextAudio_ || !nextVideo_) {
@@ -163,16 +219,42 @@ void EditTask::step() {
     if (nextVideo_ && (!nextAudio_ || nextVideo_->pts <= nextAudio_->pts)) frame = std::move(nextVideo_);
     else if (nextAudio_) frame = std::move(nextAudio_);
     else {
+        if (!flushSound()) {
+            fail("the last sound cannot be written");
+            return;
+        }
         onComplete();
         return;
     }
-    bool written = frame->width > 0 ? writer_->writeVideoAt(frame.get(), frame->pts)
-                                    : writer_->writeAudio(frame.get());
+    bool written = frame->width > 0 ? writer_->writeVideoAt(frame.get(), frame->pts) : writeSound(frame.get());
     if (!written) {
         fail("a frame cannot be written");
         return;
     }
-    publishProgress(frame->pts);
+    publishProgress(progressAt(frame->pts));
+}
+
+bool EditTask::writeSound(AVFrame* frame) {
+    if (!loudness_) return writer_->writeAudio(frame);
+    return loudness_->pushFrame(frame) && drainLoudness();
+}
+
+bool EditTask::flushSound() { return !loudness_ || (loudness_->pushFrame(nullptr) && drainLoudness()); }
+
+bool EditTask::drainLoudness() {
+    FramePtr sound(av_frame_alloc());
+    while (sound && loudness_->pullFrame(sound.get())) {
+        if (!writer_->writeAudio(sound.get())) return false;
+        av_frame_unref(sound.get());
+    }
+    return sound != nullptr;
+}
+
+long long EditTask::progressAt(int64_t ms) const {
+    if (!normalizeLoudness_) return ms;
+    const int64_t measured = durationMs_ * kMeasureProgressPercent / 100;
+    if (measureReader_) return ms * kMeasureProgressPercent / 100;
+    return measured + ms * (100 - kMeasureProgressPercent) / 100;
 }
 
 FramePtr EditTask::burnInLogo(FramePtr frame) {
@@ -257,6 +339,9 @@ AVRational EditTask::ChooseFrameRate(const MediaLane& videoLane) {
 }
 
 void EditTask::releaseWork() {
+    measureReader_.reset();
+    meter_.reset();
+    loudness_.reset();
     nextAudio_.reset();
     nextVideo_.reset();
     videoReader_.reset();

@@ -5,6 +5,11 @@
 // one frame per step, so that pause and cancel take effect between two frames. Progress is
 // the timestamp, in ms, of the last frame written.
 //
+// With loudness normalisation (on unless turned off before execute) a first pass reads the
+// sound lane alone and measures it, a frame per step too, and the sound is then written
+// through one gain (and a limiter where its peaks need one) to the target loudness. The
+// first pass takes the first kMeasureProgressPercent of the progress, the writing the rest.
+//
 // The file appears under its final name only when it is complete. A generation whose file
 // cannot be opened or written, or one of whose clips cannot be read, fails (kTaskFailed)
 // and leaves no file behind; a cancelled one leaves none either, and neither touches what
@@ -21,7 +26,9 @@
 #include "media/Mp4Writer.h"
 #include "store/EditItem.h"
 
+class AudioResampler;
 class CaptionFilter;
+class LoudnessMeter;
 
 // Threads: step and the hooks run on the task's Looper thread ("gen/task"), which feeds the
 // encoders (x264 encodes on threads of its own); each lane is opened, decoded (on the
@@ -40,6 +47,9 @@ public:
     static constexpr size_t kReadAheadFrames = 8;
     // Threads each clip's decoder may use (0: as many as the machine has cores).
     static constexpr int kDecoderThreads = 0;
+    // Of the progress, the part the loudness measurement shows (it reads sound only, which
+    // goes far faster than encoding pictures).
+    static constexpr int kMeasureProgressPercent = 10;
 
     // Keeps a copy of the project, so that the user may go on editing; creates the output
     // folder.
@@ -51,6 +61,8 @@ public:
     const std::string& outputPath() const { return outputPath_; }
     // Before execute: other encoder settings than the writer's quality gives (benchmarks).
     void setVideoEncoderSettings(const VideoEncoderSettings& settings) { videoSettings_ = settings; }
+    // Before execute: whether the sound is brought to the target loudness.
+    void setNormalizeLoudness(bool on) { normalizeLoudness_ = on; }
 
     // "1280*720": the numbers before and after the first "*" (0 where there is none).
     static VideoParams ParseResolution(const std::string& resolution);
@@ -69,8 +81,21 @@ protected:
     void onPause() override;
 
 private:
-    // Opens the writer and starts the readers and the logo; false after reporting failure.
+    // Opens the writer and starts measuring the sound, or the readers and the logo when
+    // nothing is measured; false after reporting failure.
     bool begin();
+    void startMeasuring();
+    // One frame of the sound measured; at the end of the sound, the gain chosen and the
+    // writing started.
+    void measureStep();
+    void startWriting();
+    // Writes sound, through the loudness gain when there is one; false when it cannot.
+    bool writeSound(AVFrame* frame);
+    // The sound the loudness limiter still holds, at the end.
+    bool flushSound();
+    bool drainLoudness();
+    // The progress for a frame at ms of the pass now running.
+    long long progressAt(int64_t ms) const;
     void setUpLogo();
     // Reading thread of the pictures: the picture with the logo, or null when the filter
     // refuses it (that picture is left out).
@@ -101,5 +126,9 @@ private:
     // Used by the pictures' reading thread while videoReader_ exists.
     std::unique_ptr<CaptionFilter> captionFilter_;
     std::optional<VideoEncoderSettings> videoSettings_;
+    bool normalizeLoudness_ = true;
+    std::unique_ptr<FramePrefetcher> measureReader_;  // the sound lane, while it is measured
+    std::unique_ptr<LoudnessMeter> meter_;            // the same
+    std::unique_ptr<AudioResampler> loudness_;  // gain and limiter; null when nothing changes
     std::string captionFile_;  // the scaled logo in the cache folder, deleted with the task
 };

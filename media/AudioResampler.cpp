@@ -35,8 +35,8 @@ const char* SampleFormatName(AVSampleFormat format) {
 
 }  // namespace
 
-AudioResampler::AudioResampler(const AudioParams& input, const AudioParams& output)
-    : input_(input), output_(output) {
+AudioResampler::AudioResampler(const AudioParams& input, const AudioParams& output, std::string filtersBefore)
+    : input_(input), output_(output), filtersBefore_(std::move(filtersBefore)) {
     build(makeDescription());
 }
 
@@ -50,7 +50,7 @@ std::string AudioResampler::makeDescription() const {
     snprintf(description, sizeof description, "aresample=%d,aformat=sample_fmts=%s:channel_layouts=%s",
              output_.sampleRate, SampleFormatName(output_.sampleFormat),
              DefaultLayoutName(output_.channels).c_str());
-    return description;
+    return filtersBefore_.empty() ? std::string(description) : filtersBefore_ + "," + description;
 }
 
 bool AudioResampler::createSink(AVFilterContext** slot, AVFilterGraph* graph, int) {

@@ -7,7 +7,9 @@
 
 class AudioResampler : public FFmpegFilter {
 public:
-    AudioResampler(const AudioParams& input, const AudioParams& output);
+    // filtersBefore: a chain of the framework's sound filters run on the input before it
+    // is converted ("volume=3dB,alimiter=..."); empty for none.
+    AudioResampler(const AudioParams& input, const AudioParams& output, std::string filtersBefore = {});
 
     const AudioParams& input() const { return input_; }
     const AudioParams& output() const { return output_; }
@@ -25,5 +27,6 @@ private:
 
     AudioParams input_;
     AudioParams output_;
+    std::string filtersBefore_;
     std::string sourceArguments_;
 };

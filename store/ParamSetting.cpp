@@ -26,6 +26,8 @@ bool ParamSetting::load() {
     int micNoiseSuppression = 1;
     if (XmlReadInt(micNoiseSuppression, root, "MicNoiseSuppression"))
         MicNoiseSuppression = micNoiseSuppression != 0;
+    int normalizeLoudness = 1;
+    if (XmlReadInt(normalizeLoudness, root, "NormalizeLoudness")) NormalizeLoudness = normalizeLoudness != 0;
     int partScreen = 0;
     if (XmlReadInt(partScreen, root, "RecordPartScreen")) RecordPartScreen = partScreen != 0;
     XmlReadInt(RecordAreaX, root, "RecordAreaX");
@@ -45,6 +47,7 @@ bool ParamSetting::Save() const {
     XmlWriteString(root, "EditDir", EditDir);
     XmlWriteInt(root, "RecordSystemSound", RecordSystemSound ? 1 : 0);
     XmlWriteInt(root, "MicNoiseSuppression", MicNoiseSuppression ? 1 : 0);
+    XmlWriteInt(root, "NormalizeLoudness", NormalizeLoudness ? 1 : 0);
     XmlWriteInt(root, "RecordPartScreen", RecordPartScreen ? 1 : 0);
     XmlWriteInt(root, "RecordAreaX", RecordAreaX);
     XmlWriteInt(root, "RecordAreaY", RecordAreaY);

@@ -22,6 +22,9 @@ public:
     // Noise suppression on the microphone while recording and in its test; absent in older
     // files, which read as on.
     bool MicNoiseSuppression = true;
+    // A generated video's sound brought to the streaming platforms' loudness; absent in
+    // older files, which read as on.
+    bool NormalizeLoudness = true;
     // The screen page's last choice: the whole screen, or the area below. Absent in older
     // files, which read as the whole screen.
     bool RecordPartScreen = false;

@@ -50,6 +50,7 @@ TEST_F(SettingsTest, ParamSettingFileAndEmptyFolders) {
         param.EditDir = "/out/";
         param.RecordSystemSound = true;
         param.MicNoiseSuppression = false;
+        param.NormalizeLoudness = false;
         ASSERT_TRUE(param.Save());
     }
     EXPECT_EQ(ReadWholeFile(path), std::string(kDeclaration) +
@@ -60,6 +61,7 @@ TEST_F(SettingsTest, ParamSettingFileAndEmptyFolders) {
                                        "    <EditDir>/out/</EditDir>\n"
                                        "    <RecordSystemSound>1</RecordSystemSound>\n"
                                        "    <MicNoiseSuppression>0</MicNoiseSuppression>\n"
+                                       "    <NormalizeLoudness>0</NormalizeLoudness>\n"
                                        "    <RecordPartScreen>0</RecordPartScreen>\n"
                                        "    <RecordAreaX>0</RecordAreaX>\n"
                                        "    <RecordAreaY>0</RecordAreaY>\n"
@@ -71,10 +73,13 @@ TEST_F(SettingsTest, ParamSettingFileAndEmptyFolders) {
     EXPECT_EQ(loaded.EditDir, "/out/");
     EXPECT_TRUE(loaded.RecordSystemSound);
     EXPECT_FALSE(loaded.MicNoiseSuppression);
-    // A file written before the elements existed: no computer's sound, noise suppression on.
+    EXPECT_FALSE(loaded.NormalizeLoudness);
+    // A file written before the elements existed: no computer's sound, noise suppression
+    // and loudness normalisation on.
     WriteWholeFile(path, "<ParamSetting><RecordDir>/rec</RecordDir></ParamSetting>");
     EXPECT_FALSE(ParamSetting(path).RecordSystemSound);
     EXPECT_TRUE(ParamSetting(path).MicNoiseSuppression);
+    EXPECT_TRUE(ParamSetting(path).NormalizeLoudness);
 
     // A file that loads keeps its empty folders; one without a root gets the defaults.
     WriteWholeFile(path, "<X><RecordDir></RecordDir></X>");

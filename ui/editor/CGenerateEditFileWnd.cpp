@@ -1,5 +1,6 @@
 #include "ui/editor/CGenerateEditFileWnd.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "store/DataStore.h"
 #include "store/EditHistory.h"
 #include "store/EditItem.h"
+#include "store/ParamSetting.h"
 #include "ui/FileDialogs.h"
 #include "ui/editor/CaptionSlots.h"
 #include "ui/toolkit/MessageBox.h"
@@ -61,6 +63,8 @@ void GenerateEditFileController::Init() {
     denoise_ = FindControl<QComboBox>(QStringLiteral("denoiseCombo"));
     volume_ = FindControl<QComboBox>(QStringLiteral("volumeCombo"));
     resolution_ = FindControl<QComboBox>(QStringLiteral("resolutionCombo"));
+    normalizeLoudness_ = FindControl<QCheckBox>(QStringLiteral("normalizeLoudnessCheck"));
+    if (normalizeLoudness_) normalizeLoudness_->setChecked(DataStore::instance().paramSetting().NormalizeLoudness);
     folder_ = FindControl<QLineEdit>(QStringLiteral("editDirEdit"));
     name_ = FindControl<QLineEdit>(QStringLiteral("editNameEdit"));
     Fill(denoise_, kDenoiseItems);
@@ -148,8 +152,17 @@ void GenerateEditFileController::store(bool generate) {
     stored->Denoise = denoise_ ? denoise_->currentIndex() : 0;
     stored->Volume = kVolumeBase + kVolumeStep * (volume_ ? volume_->currentIndex() : 4);
     stored->Save();
+    const bool normalize = normalizeLoudness_ ? normalizeLoudness_->isChecked() : true;
+    ParamSetting& settings = DataStore::instance().paramSetting();
+    if (settings.NormalizeLoudness != normalize) {
+        settings.NormalizeLoudness = normalize;
+        settings.Save();
+    }
     if (generate) {
-        if (EditTask* task = EditTaskList::instance().createTask(*stored, nullptr)) task->execute(1);
+        if (EditTask* task = EditTaskList::instance().createTask(*stored, nullptr)) {
+            task->setNormalizeLoudness(normalize);
+            task->execute(1);
+        }
     }
     BroadcastCenter::instance().Send(EditHistoryChanged);
 }

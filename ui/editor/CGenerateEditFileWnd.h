@@ -1,6 +1,7 @@
 #pragma once
-// The generate dialog ("generate_edit_file.xml"): output folder, file name, resolution (and
-// the noise-reduction and volume choices, shown but fixed). Its buttons check the inputs in
+// The generate dialog ("generate_edit_file.xml"): output folder, file name, resolution, the
+// loudness normalisation box (kept in the settings), and the noise-reduction and volume
+// choices, shown but fixed. Its buttons check the inputs in
 // order, store them in the project and, for "生成视频", start the generation. Modal; the
 // result is 1 when the inputs were stored, 2 when the dialog was closed.
 #include <functional>
@@ -11,6 +12,7 @@
 #include "ui/CBaseWnd.h"
 
 class EditItem;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -38,6 +40,7 @@ private:
     QComboBox* denoise_ = nullptr;
     QComboBox* volume_ = nullptr;
     QComboBox* resolution_ = nullptr;
+    QCheckBox* normalizeLoudness_ = nullptr;  // "音量标准化"
     QLineEdit* folder_ = nullptr;
     QLineEdit* name_ = nullptr;
     QLabel* estimate_ = nullptr;  // added below the inputs; empty until a pace was measured
