@@ -1,11 +1,14 @@
 // The history page in the test desktop (openbox) as a teacher uses it: real double clicks
 // and context menus (xdotool) from a script thread, the desktop's player and file manager
-// reached through xdg-open (a stand-in on PATH writes down what it was asked to open), and
-// a generation started in the editor followed on its project's row.
+// reached through xdg-open (a stand-in on PATH writes down what it was asked to open), a
+// generation started in the editor followed on its project's row, and an upload asked for
+// while logged out that leads through the login window.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QUrl>
 #include <atomic>
 #include <filesystem>
@@ -15,12 +18,16 @@
 
 #include "core/BroadcastCenter.h"
 #include "editor/EditTaskList.h"
+#include "net/LoginInfo.h"
+#include "net/PlatformApi.h"
 #include "store/EditItem.h"
+#include "tests/net/server/PlatformServer.h"
 #include "tests/support/TestEnv.h"
 #include "tests/ui/HistoryTestSupport.h"
 #include "tests/ui/RecordDriver.h"
 #include "tests/ui/UiTestApp.h"
 #include "ui/editor/CMediaEditorWnd.h"
+#include "ui/main/CLoginWnd.h"
 #include "ui/toolkit/MenuWnd.h"
 
 namespace fs = std::filesystem;
@@ -169,4 +176,37 @@ TEST_F(HistoryDesktopTest, AGenerationStartedInTheEditorIsFollowedOnItsRow) {
         EXPECT_TRUE(Eventually([&] { return OnUi([] { return CMediaEditorWnd::Current() != nullptr; }); }))
             << "a generated project is edited again";
     });
+}
+
+TEST_F(HistoryDesktopTest, UploadWhileLoggedOutLeadsThroughTheLoginWindowAndGoesOn) {
+    PlatformServer server(TestDir() + "/platform");
+    server.addAccount("teacher@school.edu", "chalk-42", 7, "王老师");
+    SetDefaultPlatformEndpoint(server.endpoint());
+    const std::string clip = MakeClip("lesson.mp4");
+    AddRecording(clip);
+    auto window = Open();
+    QWidget* row = Rows(*window, "recordListView").at(0);
+
+    RunScript([&] {
+        ClickAt(OnUi([&] { return CentreOf(Button(row, "uploadBtn")); }));
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(Eventually([&] {
+            box = OnUi([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); });
+            return box != nullptr;
+        }));
+        EXPECT_EQ(OnUi([&] { return box->text(); }), "请先登录");
+        PressKey("Return");
+        CLoginWnd* login = nullptr;
+        ASSERT_TRUE(Eventually([&] { return (login = OnUi([] { return VisibleWindow<CLoginWnd>(); })) != nullptr; }));
+        ClickAt(OnUi([&] { return CentreOf(login->FindControl<QLineEdit>("accountEdit")); }));
+        RunShell("xdotool type --delay 20 teacher@school.edu");
+        ClickAt(OnUi([&] { return CentreOf(login->FindControl<QLineEdit>("pwdEdit")); }));
+        RunShell("xdotool type --delay 20 chalk-42");
+        ClickAt(OnUi([&] { return CentreOf(login->FindControl<QAbstractButton>("loginBtn")); }));
+        EXPECT_TRUE(Eventually([&] { return OnUi([] { return !VisibleWindow<CLoginWnd>(); }); }));
+        // Logged in, the upload asked for goes on without another click.
+        EXPECT_TRUE(Eventually([&] { return OnUi([&] { return Status(row) == "上传完成"; }); }, 30000))
+            << OnUi([&] { return Status(row).toStdString(); });
+    });
+    EXPECT_FALSE(GetLoginInfo().token().empty());
 }
