@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Screenshots of the main window on each tab and page, of a message box, of Qt's file dialog, of a screen
-# recording with its control bar, of the editor and of the login window, for looking at the
+# recording with its control bar, of the editor, of the login window and of the camera page, for looking at the
 # program as a user does:
 #   scripts/screenshots.sh [BUILD_DIR] [OUT_DIR]      (defaults: build, build/screenshots)
 # OUT_DIR/appstream/ gets the pictures that software centres show (main-window.png,
@@ -123,3 +123,12 @@ sleep 1
 
 geometry
 click 697 32 && sleep 0.5 && shot login
+xdotool key Escape
+sleep 0.5
+
+# The camera page (the test desktop has no camera: its preview stays dark).
+geometry
+click 216 32
+click 681 388
+sleep 2
+shot record-camera
