@@ -237,14 +237,16 @@ void CameraRecording::ForwardPicture(Lane& lane, AVFrame* frame) {
     MoveOntoRecordingClock(lane.clock, frame);
     if (forwarding_ && lane.scaler->pushFrame(frame)) {
         FramePtr scaled(av_frame_alloc());
-        if (lane.scaler->pullFrame(scaled.get()) && pictureBudget_.take()) {
+        const bool pulled = lane.scaler->pullFrame(scaled.get());
+        const int64_t bytes = PictureBytes(scaled.get());
+        if (pulled && pictureBudget_.take(bytes)) {
             scaled->pts = frame->pts;
             auto* moved = scaled.release();
-            if (!PostToRecorder([this, moved] {
-                    pictureBudget_.giveBack();
+            if (!PostToRecorder([this, moved, bytes] {
+                    pictureBudget_.giveBack(bytes);
                     WriteVideo(FramePtr(moved));
                 })) {
-                pictureBudget_.giveBack();
+                pictureBudget_.giveBack(bytes);
                 av_frame_free(&moved);
             }
         }
@@ -310,6 +312,7 @@ bool CameraRecording::Start(const std::string& outputPath, std::string* error) {
     }
     pictureGrid_ = std::make_unique<PictureGrid>(
         frameRate, [this](AVFrame* picture, int64_t ms) { return WritePicture(picture, ms); });
+    pictureBudget_.fitPictures(av_q2d(frameRate), PictureBytes(picture));
     sound_ = sources > 0 ? std::make_unique<RecordingSound>(kRecordedSound, sources) : nullptr;
     tail_.clear();
     for (Device device : {kMicrophone, kSystemSound})

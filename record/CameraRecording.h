@@ -108,8 +108,8 @@ private:
     std::atomic<bool> forwarding_{false};
     std::atomic<bool> suppressNoise_{false};
     std::atomic<int64_t> elapsedMs_{-1};
-    // Camera pictures on their way to the recording thread.
-    PictureBudget pictureBudget_{4};
+    // Camera pictures on their way to the recording thread; fitted by Start.
+    PictureBudget pictureBudget_;
 
     // Recording thread only (set before its Looper starts, then handed over by closures).
     std::unique_ptr<RecordingFile> file_;

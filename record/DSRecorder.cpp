@@ -36,8 +36,8 @@ constexpr AudioParams kWriterAudio{2, 44100, AV_SAMPLE_FMT_FLTP};
 constexpr int kAudioBitRate = 44100;
 constexpr AVRational kMicrosecond{1, 1000000};
 constexpr AVRational kFallbackFrameRate{30, 1};
-// Screen pictures on their way to the encoder at most (fewer for very large screens).
-constexpr int kScreenPicturesInFlight = 8;
+// Pictures a capture may owe after being woken late, which step back into their periods.
+constexpr int kHeldPictures = 8;
 // Reopens of the screen in a row before its loss counts (see FrameCapturer).
 constexpr int kScreenReopenTries = 3;
 
@@ -164,14 +164,20 @@ bool DSRecorder::openScreen() {
         errorMessage = kScreenOpenError;
         return false;
     }
-    file->writer().setVideo({videoWidth, videoHeight, AV_PIX_FMT_YUV420P});
-    screenBudget.fitPictures(kScreenPicturesInFlight, videoWidth, videoHeight);
+    const VideoParams recorded{videoWidth, videoHeight, AV_PIX_FMT_YUV420P};
+    file->writer().setVideo(recorded);
     // Pictures on the grid of the rate they are captured at: never two in one period.
     AVRational rate = screenReader->frameRate(0);
     if (rate.num <= 0 || rate.den <= 0) rate = kFallbackFrameRate;
     file->writer().setFrameRate(rate);
+    // What piles up while the encoder is late are converted pictures.
+    screenBudget.fitPictures(av_q2d(rate), PictureBytes(recorded));
+    // Held pictures count in the budget; room is always left for the next captured picture,
+    // which is what lets the grid go on.
+    const int64_t roomToHold = screenBudget.limitBytes() - PictureBytes(screen);
     pictureGrid = std::make_unique<PictureGrid>(
-        rate, [this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); });
+        rate, [this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); },
+        static_cast<int>(std::clamp<int64_t>(roomToHold / PictureBytes(recorded), 0, kHeldPictures)));
     return true;
 }
 
@@ -210,6 +216,9 @@ bool DSRecorder::openCamera() {
         return false;
     }
     pipRect = std::make_unique<PipRect>(PipRect{rect.left, rect.top, rect.width(), rect.height()});
+    const AVRational rate = cameraReader->frameRate(0);
+    cameraBudget.fitPictures(rate.num > 0 && rate.den > 0 ? av_q2d(rate) : av_q2d(kFallbackFrameRate),
+                             PictureBytes({rect.width(), rect.height(), AV_PIX_FMT_YUV420P}));
     return true;
 }
 
@@ -373,12 +382,16 @@ void DSRecorder::capturerStopped() {
 void DSRecorder::handleMessage(Message& message) {
     auto* frame = static_cast<AVFrame*>(message.arg);
     switch (message.what) {
-    case kScreenFrame:
-        screenBudget.giveBack();
+    case kScreenFrame: {
+        // A picture's place in the budget is free once the grid has let go of it.
+        const int64_t bytes = PictureBytes(frame);
+        const int heldBefore = pictureGrid->held();
         writeScreenFrame(frame);
+        screenBudget.giveBack((1 + heldBefore - pictureGrid->held()) * bytes);
         break;
+    }
     case kCameraFrame:
-        cameraBudget.giveBack();
+        cameraBudget.giveBack(PictureBytes(frame));
         holdCameraFrame(frame);
         break;
     case kAudioFrame:

@@ -159,8 +159,8 @@ private:
     AVRational secondSoundTimeBase{1, 1000};
     int videoWidth = 0;   // of the writer's pictures
     int videoHeight = 0;
-    PictureBudget screenBudget{8};  // fitted to the picture size by start
-    PictureBudget cameraBudget{4};
+    PictureBudget screenBudget;  // fitted to the rate and picture size by start
+    PictureBudget cameraBudget;
 
     // Recorder thread only, after start.
     FramePtr heldCameraFrame;  // the latest camera picture, already scaled

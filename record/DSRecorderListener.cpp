@@ -32,13 +32,16 @@ void DSRecorderListener::setPictures(const VideoParams& input, FilterFactory reb
     pictureInput = input;
     rebuild = std::move(rebuildFilter);
     budget = pictureBudget;
+    converter = std::make_unique<PictureConverter>(
+        what == kScreenFrame ? "cnv/screen" : "cnv/camera",
+        [this](FramePtr picture) { convertPicture(std::move(picture)); });
 }
 
 void DSRecorderListener::setNoiseSuppressor(std::unique_ptr<NoiseSuppressor> noiseSuppressor) {
     suppressor = std::move(noiseSuppressor);
 }
 
-// Capturer thread. A device whose pictures change size (a screen given another resolution)
+// Converter thread. A device whose pictures change size (a screen given another resolution)
 // gets a new filter, so the recording keeps its own size.
 bool DSRecorderListener::followPictureFormat(const AVFrame* frame) {
     const VideoParams format{frame->width, frame->height, static_cast<AVPixelFormat>(frame->format)};
@@ -52,42 +55,43 @@ bool DSRecorderListener::followPictureFormat(const AVFrame* frame) {
     return filter != nullptr;
 }
 
-// Capturer thread.
+// Capturer thread. Pictures leave at once, so that the thread is back in time for the next.
 void DSRecorderListener::onProgress(AVFrame* frame) {
     MoveOntoRecordingClock(clock, frame);
-    bool usable = forwarding && filter;
-    if (usable && budget) {
-        usable = followPictureFormat(frame);
-        // Converting a picture that could not be posted would only waste time.
-        if (usable && budget->full()) {
-            budget->countDropped();
-            usable = false;
-        }
-    }
-    if (usable && suppressor)
+    FramePtr owned(frame);
+    if (!forwarding) return;
+    if (converter) {
+        if (budget->take(PictureBytes(frame))) converter->push(std::move(owned));
+    } else if (!filter) {
+        return;
+    } else if (suppressor) {
         suppressor->process(frame, [this](AVFrame* clean) { convertAndPost(clean); });
-    else if (usable)
+    } else {
         convertAndPost(frame);
-    av_frame_free(&frame);
+    }
 }
 
-// Capturer thread.
-void DSRecorderListener::convertAndPost(AVFrame* frame) {
-    if (!filter->pushFrame(frame)) return;
+// Converter thread. The picture's place in the budget goes with what is posted for it.
+void DSRecorderListener::convertPicture(FramePtr picture) {
+    if (!forwarding || !followPictureFormat(picture.get()) || convertAndPost(picture.get()) == 0)
+        budget->giveBack(PictureBytes(picture.get()));
+}
+
+int DSRecorderListener::convertAndPost(AVFrame* frame) {
+    if (!filter->pushFrame(frame)) return 0;
     // Scaling and cropping give one picture per picture; a resampler may hold sound back
     // and later give more than one frame: everything ready is taken, so nothing piles up
     // in the filter over a long recording.
+    int posted = 0;
     for (;;) {
         AVFrame* converted = av_frame_alloc();
         if (!converted || !filter->pullFrame(converted)) {
             av_frame_free(&converted);
-            break;
+            return posted;
         }
-        if (budget && !budget->take()) {
-            av_frame_free(&converted);
-            continue;
-        }
+        if (budget) budget->change(PictureBytes(frame), PictureBytes(converted));
         looper->sendMessage(what, converted);
+        ++posted;
     }
 }
 
@@ -98,5 +102,7 @@ void DSRecorderListener::onFailed(const char* message) {
 }
 
 void DSRecorderListener::onStopped() {
-    if (stopped && !stopReported.exchange(true)) stopped();
+    if (stopReported.exchange(true)) return;
+    converter.reset();
+    if (stopped) stopped();
 }

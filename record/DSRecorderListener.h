@@ -10,8 +10,10 @@ extern "C" {
 #include <memory>
 
 #include "core/AsynTask.h"
+#include "media/FFmpegPtr.h"
 #include "media/MediaParams.h"
 #include "record/DeviceClock.h"
+#include "record/PictureConverter.h"
 
 class FFmpegFilter;
 class Looper;
@@ -20,7 +22,7 @@ class PictureBudget;
 
 // Registered with one capturer for the whole recording; its callbacks run on that
 // capturer's thread (onStopped on the cancelling thread for a capturer that had already
-// failed).
+// failed). Sound is converted there too; pictures are converted on a thread of their own.
 class DSRecorderListener : public StatusChangedListener<AVFrame*> {
 public:
     // Builds the filter for a picture format the device switched to (a screen whose size
@@ -35,16 +37,19 @@ public:
     ~DSRecorderListener() override;
 
     // Pictures only, before the capturer starts: the format the filter was made for, how
-    // to make another, and the bound of pictures on their way (not owned).
+    // to make another, and the bound of pictures on their way (not owned). Starts the
+    // converter's thread.
     void setPictures(const VideoParams& input, FilterFactory rebuild, PictureBudget* budget);
     // A microphone only, before the capturer starts: its sound is cleaned of noise before
     // the filter converts it.
     void setNoiseSuppressor(std::unique_ptr<NoiseSuppressor> suppressor);
 
-    // Moves the captured frame's stamp onto the recording clock, pushes the frame through
-    // the filter and posts what comes out under `what`; frees the captured frame. After stopForwarding it only frees it.
+    // Moves the captured frame's stamp onto the recording clock and has it converted and
+    // posted under `what`; takes the frame over. After stopForwarding it only frees it.
     void onProgress(AVFrame* frame) override;
     void onFailed(const char* message) override;
+    // Reported once the pictures handed to the converter are posted or freed, so that
+    // nothing reaches the recorder after it has been told.
     void onStopped() override;
 
     // Any thread. Frames a notification in progress still posts reach the recorder after
@@ -52,19 +57,26 @@ public:
     void stopForwarding() { forwarding = false; }
 
 private:
+    // Converter thread.
+    void convertPicture(FramePtr picture);
     bool followPictureFormat(const AVFrame* frame);
-    void convertAndPost(AVFrame* frame);
+    // Capture thread for sound, converter thread for pictures: pushes the frame through
+    // the filter and posts what comes out; how many frames it posted.
+    int convertAndPost(AVFrame* frame);
 
     Looper* looper;
     int what;
-    std::unique_ptr<FFmpegFilter> filter;  // capture thread only, after start
-    std::unique_ptr<NoiseSuppressor> suppressor;  // the same; null for none
-    std::function<void()> stopped;
-    std::function<void(const char*)> failed;
+    // Used by the thread that converts (see convertAndPost), after start.
+    std::unique_ptr<FFmpegFilter> filter;
     VideoParams pictureInput;
     FilterFactory rebuild;
+    std::unique_ptr<NoiseSuppressor> suppressor;  // capture thread only; null for none
+    std::function<void()> stopped;
+    std::function<void(const char*)> failed;
     PictureBudget* budget = nullptr;  // null for sound
     DeviceClock clock;  // capture thread only
     std::atomic<bool> forwarding{true};
     std::atomic<bool> stopReported{false};
+    // Pictures only; last, so that its thread ends before what it uses goes away.
+    std::unique_ptr<PictureConverter> converter;
 };

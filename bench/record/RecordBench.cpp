@@ -6,7 +6,9 @@
 // input queues long enough not to drop frames on a busy machine; -g 120 and yuv420p match the
 // recorder's encoder.
 // Run inside the test desktop:  scripts/test-env.sh build/bench/record/bench_record [seconds]
-// (600 seconds gives the stop time of a 10-minute recording). Also prints what fragmenting
+// (600 seconds gives the stop time of a 10-minute recording). With --load anywhere among
+// the arguments (also with --pip), another process keeps one core busy with a fixed task
+// through both recordings: scripts/test-env.sh build/bench/record/bench_record --load Also prints what fragmenting
 // the file for crash safety costs. The microphone and the computer's sound mixed, next to
 // the ffmpeg command's amix, taking turns:
 //   scripts/test-env.sh build/bench/record/bench_record --mixed [seconds] [rounds]
@@ -32,6 +34,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +142,33 @@ bool RecordWithQuillcast(DSRecorder* recorder, const std::string& path, int seco
     *figures = Analyse(path, CpuSeconds(RUSAGE_SELF) - cpuBefore);
     return true;
 }
+
+// Another process keeping one core busy for as long as the object lives: the same sum over
+// a small buffer again and again, so that every run meets the same load.
+class BusyCore {
+public:
+    BusyCore() {
+        child_ = fork();
+        if (child_ != 0) return;
+        std::vector<uint32_t> buffer(16384, 1);
+        volatile uint32_t sink = 0;
+        for (;;) {
+            uint32_t sum = 0;
+            for (uint32_t& value : buffer) sum = (sum ^ (value += sum)) * 16777619u;
+            sink = sink + sum;
+        }
+    }
+    ~BusyCore() {
+        if (child_ <= 0) return;
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+    }
+    BusyCore(const BusyCore&) = delete;
+    BusyCore& operator=(const BusyCore&) = delete;
+
+private:
+    pid_t child_ = -1;
+};
 
 // A test pattern playing in a window, so that the screen changes every frame.
 pid_t StartMovingPicture() {
@@ -408,6 +438,21 @@ int RecordUhdMemory(int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --load may stand anywhere; the other arguments keep their places without it.
+    std::unique_ptr<BusyCore> load;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--load") {
+            if (!load) load = std::make_unique<BusyCore>();
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (load) {
+        printf("Another process keeps one core busy throughout\n");
+        fflush(stdout);
+    }
     if (argc > 1 && std::string(argv[1]) == "--kills") return MeasureKills(argc > 2 ? atoi(argv[2]) : 10);
     if (argc > 1 && std::string(argv[1]) == "--4k") return RecordUhdMemory(argc > 2 ? atoi(argv[2]) : 45);
     if (argc > 1 && std::string(argv[1]) == "--wayland")

@@ -1,4 +1,5 @@
-// Live pictures on the frame grid: jitter never costs a picture, too many in one period do.
+// Live pictures on the frame grid: jitter and a late capture never cost a picture, too many
+// in one period do.
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -10,12 +11,12 @@ namespace {
 
 // Feeds pictures (each carrying its index in pts) captured at the given milliseconds at
 // 30 fps, and returns which picture was written at which period.
-std::vector<std::pair<int, int64_t>> Place(const std::vector<double>& capturedMs) {
+std::vector<std::pair<int, int64_t>> Place(const std::vector<double>& capturedMs, int heldAtMost = 8) {
     std::vector<std::pair<int, int64_t>> written;
     PictureGrid grid({30, 1}, [&](AVFrame* picture, int64_t ms) {
         written.emplace_back(static_cast<int>(picture->pts), ms * 30 / 1000 + (ms * 30 % 1000 >= 500));
         return true;
-    });
+    }, heldAtMost);
     for (size_t i = 0; i < capturedMs.size(); ++i) {
         FramePtr picture(av_frame_alloc());
         picture->pts = static_cast<int64_t>(i);
@@ -27,26 +28,33 @@ std::vector<std::pair<int, int64_t>> Place(const std::vector<double>& capturedMs
 
 }  // namespace
 
-TEST(PictureGridTest, LatePicturesStepBackIntoTheirPeriodAndOnlyRealExcessIsDropped) {
+TEST(PictureGridTest, LatePicturesStepBackIntoTheirPeriodsAndOnlyRealExcessIsDropped) {
     using Written = std::vector<std::pair<int, int64_t>>;
     struct Case {
         const char* what;
         std::vector<double> capturedMs;
+        int heldAtMost;
         Written expected;
     };
     const Case cases[] = {
-        {"on time", {0, 33.3, 66.7, 100}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {"on time", {0, 33.3, 66.7, 100}, 8, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
         // Picture 2 was due at 66.7 ms but taken at 85: it shares period 3 with picture 3.
-        {"one late", {0, 33.3, 85, 100, 133.3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
-        // A hiccup of over a period: the pictures taken at once when it ends share a period;
-        // one steps back, the others show no new moment and are dropped.
-        {"hiccup", {0, 113, 114, 115, 133.3}, {{0, 0}, {1, 2}, {2, 3}, {4, 4}}},
+        {"one late", {0, 33.3, 85, 100, 133.3}, 8, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        // A capture woken over two periods late takes the pictures it owes at once: they
+        // step back into the empty periods before them.
+        {"late capture", {0, 113, 114, 115, 133.3}, 8, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        // Owed more than can be held: the oldest goes out before the run is complete, and
+        // what no longer fits after it is dropped.
+        {"later than can be held", {0, 170, 171, 172, 173, 174, 175, 200}, 2,
+         {{0, 0}, {1, 3}, {2, 4}, {3, 5}, {7, 6}}},
         // Period 0 is taken, so the second picture of period 1 cannot step back: dropped.
-        {"too fast", {0, 33.3, 40, 66.7}, {{0, 0}, {1, 1}, {3, 2}}},
-        {"out of order", {0, 66.7, 33.3, 100}, {{0, 0}, {1, 2}, {3, 3}}},
-        {"a pause between", {0, 33.3, 1000}, {{0, 0}, {1, 1}, {2, 30}}},
+        {"too fast", {0, 33.3, 40, 66.7}, 8, {{0, 0}, {1, 1}, {3, 2}}},
+        {"out of order", {0, 66.7, 33.3, 100}, 8, {{0, 0}, {1, 2}, {3, 3}}},
+        // A device slower than the grid: every picture keeps its own period.
+        {"half the rate", {0, 66.7, 133.3, 200}, 2, {{0, 0}, {1, 2}, {2, 4}, {3, 6}}},
+        {"a pause between", {0, 33.3, 1000}, 8, {{0, 0}, {1, 1}, {2, 30}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(Place(c.capturedMs), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(Place(c.capturedMs, c.heldAtMost), c.expected) << c.what;
 }
 
 // The last picture shows until the recording's end, where the sound ends too, however long
