@@ -39,7 +39,8 @@ depends=$(names Depends)
 for pattern in '^ffmpeg$' '^libavformat[0-9]+$' '^libavcodec[0-9]+$' '^libavfilter[0-9]+$' \
     '^libavutil[0-9]+$' '^libavdevice[0-9]+$' '^libswscale[0-9]+$' \
     '^libqt6core6$' '^libqt6gui6$' '^libqt6widgets6$' '^libqt6svg6$' '^libsdl2-' \
-    '^libcurl4$' '^libssl3$' '^libtinyxml2-[0-9]+$' '^libjsoncpp[0-9]+$'; do
+    '^libcurl4$' '^libssl3$' '^libtinyxml2-[0-9]+$' '^libjsoncpp[0-9]+$' \
+    '^libwebrtc-audio-processing1$' '^libebur128-1$'; do
     grep -Eq "$pattern" <<<"$depends" || fail "Depends has no $pattern: $(field Depends)"
 done
 grep -q -- '-dev$' <<<"$depends" && fail "Depends names a development package: $(field Depends)"
