@@ -11,7 +11,7 @@
 //  - timeline painting (only when asked for): 20 lanes of 200 fragments; time per full
 //    repaint and per drag step.
 // The clips are made once and kept (bench/preview/PreviewMedia.h says where).
-// Run:  scripts/test-env.sh build/bench/preview/bench_preview [figures|still|scrub|sync|paint]
+// Run:  scripts/test-env.sh build/bench/preview/bench_preview [figures|still|scrub|sync|paint|shots]
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -82,15 +82,16 @@ std::optional<Spread> PrintSpread(const char* what, std::vector<double> values) 
     return spread;
 }
 
-// The editor on one clip that fills one lane, laid out and showing its first picture.
-CMediaEditorWnd* OpenEditorOn(const std::string& clip, int durationMs) {
+// The editor on one clip that fills one lane, laid out and showing its first picture; at its
+// own size unless given one.
+CMediaEditorWnd* OpenEditorOn(const std::string& clip, int durationMs, QSize size = QSize(1400, 900)) {
     EditInfo info;
     info.Lanes.push_back(std::make_unique<MediaLane>("clip", 1, 1));
     info.Lanes[0]->insertFragment(*EditFragment::makeFragment(VideoInfo{clip, 1, 1, durationMs, 0}, 0, 0, durationMs));
     EditItem* project = DataStore::instance().editHistory().New(info);
     CMediaEditorWnd* window = OpenMediaEditor(project);
     if (!window) return nullptr;
-    window->resize(1400, 900);
+    if (size.isValid()) window->resize(size);
     WaitFor([] { return false; }, 1500);
     return window;
 }
@@ -141,6 +142,49 @@ std::optional<Spread> MeasureClicks(const char* what, const std::string& clip, i
     return PrintSpread("click to picture drawn", latencies);
 }
 
+// Moves the pressed pointer from `from` to `to` along the ruler in 10 s, a move every 16 ms
+// as a mouse reports them, until done or `stop` says so.
+void DragAlongRuler(CMediaEditControlUI* timeline, QPoint from, QPoint to, const std::function<bool()>& stop) {
+    constexpr int kDragMs = 10000, kMoveEveryMs = 16;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer mover;
+    mover.setInterval(kMoveEveryMs);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        const double done = std::min(1.0, elapsed.elapsed() / double(kDragMs));
+        SendMouse(timeline, QEvent::MouseMove, from + QPoint(static_cast<int>((to.x() - from.x()) * done), 0));
+    });
+    mover.start();
+    WaitFor([&] { return elapsed.elapsed() >= kDragMs || stop(); }, kDragMs + 1000);
+}
+
+// Screenshots of the whole test desktop: the editor just opened on the recording (the whole
+// project in sight), and in the middle of a drag of its play head.
+void TakeShots(const std::string& clip, int durationMs, const std::string& folder) {
+    CMediaEditorWnd* window = OpenEditorOn(clip, durationMs, QSize());  // as a teacher first sees it
+    if (!window) return;
+    const std::string opened = folder + "/editor-opened.png", scrub = folder + "/editor-scrub.png";
+    RunCommand("import -window root " + opened);
+    CMediaEditControlUI* timeline = window->editor()->timeline();
+    const QPoint from = RulerPoint(timeline, 0), to = RulerPoint(timeline, durationMs);
+    SendMouse(timeline, QEvent::MouseButtonPress, from);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool taken = false;
+    // The shot is taken in the background while the pointer keeps moving.
+    DragAlongRuler(timeline, from, to, [&] {
+        if (!taken && elapsed.elapsed() > 4000) {
+            taken = true;
+            RunCommand("import -window root " + scrub + " &");
+        }
+        return false;
+    });
+    SendMouse(timeline, QEvent::MouseButtonRelease, to);
+    WaitFor([] { return false; }, 1000);
+    printf("shots: %s, %s\n", opened.c_str(), scrub.c_str());
+    CloseEditor(window);
+}
+
 // The play head dragged across the whole clip in 10 s; pictures drawn per second.
 std::optional<double> MeasureScrub(const std::string& clip, int durationMs) {
     CMediaEditorWnd* window = OpenEditorOn(clip, durationMs);
@@ -153,7 +197,6 @@ std::optional<double> MeasureScrub(const std::string& clip, int durationMs) {
         ++drawnCount;
         drawn.insert(pts);
     });
-    constexpr int kDragMs = 10000, kMoveEveryMs = 16;
     const QPoint from = RulerPoint(timeline, 0), to = RulerPoint(timeline, durationMs);
     SendMouse(timeline, QEvent::MouseButtonPress, from);
     WaitFor([] { return false; }, 300);
@@ -161,15 +204,7 @@ std::optional<double> MeasureScrub(const std::string& clip, int durationMs) {
     drawn.clear();
     QElapsedTimer elapsed;
     elapsed.start();
-    QTimer mover;
-    mover.setInterval(kMoveEveryMs);
-    QObject::connect(&mover, &QTimer::timeout, [&] {
-        const double done = std::min(1.0, elapsed.elapsed() / double(kDragMs));
-        SendMouse(timeline, QEvent::MouseMove, from + QPoint(static_cast<int>((to.x() - from.x()) * done), 0));
-    });
-    mover.start();
-    WaitFor([&] { return elapsed.elapsed() >= kDragMs; }, kDragMs + 1000);
-    mover.stop();
+    DragAlongRuler(timeline, from, to, [] { return false; });
     const double seconds = elapsed.elapsed() / 1000.0;
     const int shown = drawnCount;
     SendMouse(timeline, QEvent::MouseButtonRelease, to);
@@ -332,14 +367,15 @@ void BenchPaint() {
 }
 
 constexpr const char* kHelp =
-    "bench_preview [figures|still|scrub|sync|paint]\n"
+    "bench_preview [figures|still|scrub|sync|paint|shots [FOLDER]]\n"
     "  Measures the editor's preview in the test desktop; run it through scripts/test-env.sh.\n"
     "  figures (default): still frames after a click on a 10-minute 1280x720 recording\n"
     "    written as the recorder writes (median, worst) and on a file of the ffmpeg command\n"
     "    with a key picture every 10 s (median); pictures per second while the play head is\n"
     "    dragged across the recording; worst sound/picture offset while playing, recorded\n"
     "    from the screen and the sound output. Ends with the four figures beside their goals.\n"
-    "  still, scrub, sync: one of these; paint: timeline repaint and drag-step times.\n"
+    "  still, scrub, sync: one of these; paint: timeline repaint and drag-step times;\n"
+    "  shots [FOLDER]: screenshots of the editor opened on the recording and during a drag.\n"
     "  The clips are made on the first run (a few minutes) and kept in $QUILLCAST_BENCH_MEDIA\n"
     "  (default /tmp/quillcast-bench-media).\n";
 
@@ -357,7 +393,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const bool all = what == "figures";
-    if (!all && what != "still" && what != "scrub" && what != "sync" && what != "paint") {
+    if (!all && what != "still" && what != "scrub" && what != "sync" && what != "paint" && what != "shots") {
         fprintf(stderr, "%s", kHelp);
         return 2;
     }
@@ -372,6 +408,11 @@ int main(int argc, char** argv) {
     RegisterProgramControls();
     if (what == "paint") {
         BenchPaint();
+        return 0;
+    }
+    if (what == "shots") {
+        const std::string recording = OwnRecording(kRecordingSeconds);
+        if (!recording.empty()) TakeShots(recording, kRecordingSeconds * 1000, argc > 2 ? argv[2] : home);
         return 0;
     }
     std::optional<Spread> own, foreign;
