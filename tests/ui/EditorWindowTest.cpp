@@ -2,6 +2,7 @@
 // redo, head clips, lane switches, the generate dialog's checks, the resource panes'
 // messages, and a real playback with sound.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "store/DataStore.h"
 #include "store/EditHistory.h"
 #include "store/HeadTailSetting.h"
+#include "store/ParamSetting.h"
 #include "store/ResourceLibrary.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "tests/ui/UiTestApp.h"
@@ -273,9 +275,16 @@ TEST_F(EditorWindowTest, GenerateDialogChecksInOrderAndStores) {
     EXPECT_FALSE(dialog.window.FindControl<QComboBox>("volumeCombo")->isEnabled());
     EXPECT_EQ(dialog.window.FindControl<QComboBox>("volumeCombo")->currentText(), "不提高音频分贝");
     dialog.window.FindControl<QComboBox>("resolutionCombo")->setCurrentText("720*480");
+    // Loudness normalisation is on until the teacher turns it off, which is remembered.
+    auto* normalize = dialog.window.FindControl<QCheckBox>("normalizeLoudnessCheck");
+    ASSERT_NE(normalize, nullptr);
+    EXPECT_TRUE(normalize->isChecked());
+    normalize->setChecked(false);
     dialog.Fill(out, "mine");
     dialog.Press("saveBtn");
     EXPECT_TRUE(messages.texts.empty());
+    EXPECT_FALSE(DataStore::instance().paramSetting().NormalizeLoudness);
+    EXPECT_FALSE(ParamSetting(DataStore::instance().paramSetting().filePath()).NormalizeLoudness);
     EditItem reloaded(mine->Id);
     EXPECT_EQ(reloaded.OutputDir, out);
     EXPECT_EQ(reloaded.Name, "mine");
