@@ -10,9 +10,9 @@ namespace {
 // A clip whose voice is barely there is raised at most this much, so that a recording of
 // room noise alone does not come out as a roar.
 constexpr double kMaxGainDb = 30;
-// The limiter works on samples; the true peak between them and the encoder's overshoot take
-// up to about a decibel more.
-constexpr double kLimiterMarginDb = 1.5;
+// The limiter works on samples; the true peak between them and the AAC encoder's overshoot
+// (at the generation's modest bit rate) take up to about two decibels more.
+constexpr double kLimiterMarginDb = 2.5;
 
 }  // namespace
 

@@ -344,16 +344,21 @@ Loudness Measure(const std::string& path) {
     return loudness;
 }
 
-// A 20 s 1280x720 clip of the spoken sentence (again and again) at about `lufs`, through a
-// limiter when it is loud.
+// A 20 s 1280x720 clip of the spoken sentence (again and again) at about `lufs`; a loud one
+// goes through a limiter, turned up until it gets there.
 std::string MakeSpokenClip(const std::string& name, double lufs) {
     const std::string voice = Path("voice.wav");
     if (!Ffmpeg("-stream_loop -1 -i '" + Path("speech.wav") + "' -t 20 -ar 48000 -ac 1 '" + voice + "'")) return {};
-    const double gain = lufs - Measure(voice).lufs;
     const std::string limiter = lufs > -12 ? ",alimiter=limit=0.99:level=false" : "";
     const std::string path = Path(name);
-    Ffmpeg("-f lavfi -i testsrc2=s=1280x720:r=25:d=20 -i '" + voice + "' -af 'volume=" + std::to_string(gain) + "dB" +
-           limiter + "' -c:v libx264 -preset ultrafast -c:a aac -b:a 128k -shortest '" + path + "'");
+    double gain = lufs - Measure(voice).lufs;
+    for (int tries = 0; tries < 5; ++tries) {
+        Ffmpeg("-f lavfi -i testsrc2=s=1280x720:r=25:d=20 -i '" + voice + "' -af 'volume=" + std::to_string(gain) +
+               "dB" + limiter + "' -c:v libx264 -preset ultrafast -c:a aac -b:a 128k -shortest '" + path + "'");
+        const double missing = lufs - Measure(path).lufs;
+        if (std::fabs(missing) < 0.5) break;
+        gain += missing;
+    }
     return path;
 }
 
