@@ -111,6 +111,7 @@ TEST_F(HistoryDesktopTest, DoubleClicksAndContextMenusDoWhatTheRowsButtonsDo) {
     AddProject(clip, 1000);
     auto window = Open();
     QWidget* recording = Rows(*window, "recordListView").at(0);
+    MessageRecorder no(kMessageNo);  // the question of "清除记录", answered on the UI thread
 
     RunScript([&] {
         DoubleClick(Label(recording, "fileNameLabel"));
@@ -132,12 +133,9 @@ TEST_F(HistoryDesktopTest, DoubleClicksAndContextMenusDoWhatTheRowsButtonsDo) {
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(items, (QStringList{"editBtn", "openDirBtn", "generateBtn", "deleteItemBtn"}))
             << "a draft has nothing to play or upload yet";
-        {
-            MessageRecorder no(kMessageNo);  // answers on the UI thread, where the box would show
-            ChooseItem(menu, "deleteItemBtn");
-            EXPECT_TRUE(Eventually([&] { return OnUi([&] { return no.texts.size() == 1; }); }));
-            EXPECT_EQ(OnUi([&] { return no.texts; }), std::vector<QString>{"是否删除本条记录？"});
-        }
+        ChooseItem(menu, "deleteItemBtn");
+        EXPECT_TRUE(Eventually([&] { return OnUi([&] { return no.texts.size() == 1; }); }));
+        EXPECT_EQ(OnUi([&] { return no.texts; }), std::vector<QString>{"是否删除本条记录？"});
         DoubleClick(Label(project, "timeLabel"));
         EXPECT_TRUE(Eventually([&] { return OnUi([] { return CMediaEditorWnd::Current() != nullptr; }); }))
             << "a double click edits the project";
