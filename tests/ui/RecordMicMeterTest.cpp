@@ -1,7 +1,8 @@
 // The microphone's live meter on the screen page and the microphone test window, with a
 // microphone of the test desktop's PulseAudio that hears a noisy room (pink noise and mains
 // hum, no voice): with "麦克风降噪" on they show the little a recording would keep, with it
-// off the room's full level; the page lets the device go when it hides.
+// off the room's full level; the screen page lets the device go when it hides, the camera
+// page shows what its own recording engine hears.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/CaptureDevices.h"
 #include "store/DataStore.h"
 #include "store/ParamSetting.h"
 #include "tests/support/TestEnv.h"
@@ -19,6 +21,7 @@
 #include "tests/ui/UiTestApp.h"
 #include "ui/CMyProgressUI.h"
 #include "ui/main/CMainWnd.h"
+#include "ui/record/CCameraRecordWnd.h"
 #include "ui/record/CScreenRecordWnd.h"
 #include "ui/record/CTestMicWnd.h"
 #include "ui/record/TestMicrophone.h"
@@ -161,4 +164,36 @@ TEST_F(MicMeter, TestWindowShowsWhatTheRecordingWouldKeep) {
     EXPECT_TRUE(messages.texts.empty()) << messages.texts[0].toStdString();
     EXPECT_GT(cases[1].highest, 5);
     EXPECT_LT(cases[0].highest * 3, cases[1].highest) << "cleaned " << cases[0].highest << ", raw " << cases[1].highest;
+}
+
+TEST_F(MicMeter, CameraPageShowsWhatItsEngineHears) {
+    RegisterCaptureSource("Pattern", DeviceKind::Video, LavfiSource("testsrc2=size=320x240:rate=25,realtime"));
+    int cleaned = 0, raw = 0;
+    std::atomic<bool> done{false};
+    std::thread script([&] {
+        ClickAt(OnUi([&] { return CentreOf(window->FindControl<QWidget>("cameraRecordBtn")); }));
+        CCameraRecordWnd* page = nullptr;
+        if (Eventually([&] { return (page = OnUi([] { return VisibleWindow<CCameraRecordWnd>(); })); })) {
+            auto* meter = OnUi([&] { return page->FindControl<CMyProgressUI>("micLevelMeter"); });
+            auto* box = OnUi([&] { return page->FindControl<QAbstractButton>("noiseSuppressCheck"); });
+            OnUi([&] {
+                page->FindControl<QComboBox>("videoCombo")->setCurrentText("Pattern");
+                auto* audio = page->FindControl<QComboBox>("audioCombo");
+                audio->setCurrentIndex(audio->findText(kVoice));
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            cleaned = HighestOver(meter, 1000);
+            ClickAt(OnUi([&] { return box->mapToGlobal(QPoint(8, box->height() / 2)); }));
+            EXPECT_TRUE(Eventually([&] { return OnUi([&] { return !box->isChecked(); }); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            raw = HighestOver(meter, 1000);
+            OnUi([&] { page->Close(0); });
+        }
+        done = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 60000));
+    script.join();
+    UnregisterCaptureSource("Pattern", DeviceKind::Video);
+    EXPECT_GT(raw, 5) << "the room's noise reaches the meter";
+    EXPECT_LT(cleaned * 3, raw) << "cleaned " << cleaned << ", raw " << raw;
 }
