@@ -36,8 +36,9 @@ constexpr AudioParams kWriterAudio{2, 44100, AV_SAMPLE_FMT_FLTP};
 constexpr int kAudioBitRate = 44100;
 constexpr AVRational kMicrosecond{1, 1000000};
 constexpr AVRational kFallbackFrameRate{30, 1};
-// Pictures a capture may owe after being woken late, which step back into their periods.
-constexpr int kHeldPictures = 8;
+// Pictures a grabber may owe after being woken late (half a second's), which step back into
+// their periods.
+constexpr int kHeldPictures = 15;
 // Reopens of the screen in a row before its loss counts (see FrameCapturer).
 constexpr int kScreenReopenTries = 3;
 
@@ -172,12 +173,12 @@ bool DSRecorder::openScreen() {
     file->writer().setFrameRate(rate);
     // What piles up while the encoder is late are converted pictures.
     screenBudget.fitPictures(av_q2d(rate), PictureBytes(recorded));
-    // Held pictures count in the budget; room is always left for the next captured picture,
-    // which is what lets the grid go on.
-    const int64_t roomToHold = screenBudget.limitBytes() - PictureBytes(screen);
+    // Held pictures count in the budget; room is always left for the next picture, which is
+    // what lets the grid go on.
+    const int64_t heldAtMost = screenBudget.slowLimitBytes() / PictureBytes(recorded) - 1;
     pictureGrid = std::make_unique<PictureGrid>(
         rate, [this](AVFrame* picture, int64_t ms) { return writePicture(picture, ms); },
-        static_cast<int>(std::clamp<int64_t>(roomToHold / PictureBytes(recorded), 0, kHeldPictures)));
+        static_cast<int>(std::clamp<int64_t>(heldAtMost, 0, kHeldPictures)));
     return true;
 }
 
@@ -386,7 +387,10 @@ void DSRecorder::handleMessage(Message& message) {
         // A picture's place in the budget is free once the grid has let go of it.
         const int64_t bytes = PictureBytes(frame);
         const int heldBefore = pictureGrid->held();
-        writeScreenFrame(frame);
+        const auto began = std::chrono::steady_clock::now();
+        if (writeScreenFrame(frame))
+            screenBudget.encoderTook(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - began).count());
         screenBudget.giveBack((1 + heldBefore - pictureGrid->held()) * bytes);
         break;
     }
@@ -404,13 +408,13 @@ void DSRecorder::handleMessage(Message& message) {
 // Recorder thread.
 // Pictures are placed by their capture time (ms on the recording clock); those captured
 // before the start, during a pause or after the stop are left out.
-void DSRecorder::writeScreenFrame(AVFrame* frame) {
+bool DSRecorder::writeScreenFrame(AVFrame* frame) {
     FramePtr owned(frame);
-    if (frame->pts == AV_NOPTS_VALUE) return;
+    if (frame->pts == AV_NOPTS_VALUE) return false;
     tail.delivered(kScreenFrame, frame->pts * 1000);
-    if (file->failed()) return;
+    if (file->failed()) return false;
     std::optional<int64_t> at = timeline.map(frame->pts * 1000);
-    if (!at) return;
+    if (!at) return false;
     if (pictureDelayForTestingMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pictureDelayForTestingMs));
     if (heldCameraFrame && pipRect && av_frame_make_writable(frame) >= 0)
@@ -419,6 +423,7 @@ void DSRecorder::writeScreenFrame(AVFrame* frame) {
     // its period instead.
     frame->pkt_duration = 0;
     pictureGrid->add(std::move(owned), *at);
+    return true;
 }
 
 // Recorder thread.

@@ -125,7 +125,8 @@ private:
 
     // Recorder thread.
     void handleMessage(Message& message);
-    void writeScreenFrame(AVFrame* frame);
+    // False when the picture was left out before the grid (nothing encoded for it).
+    bool writeScreenFrame(AVFrame* frame);
     bool writePicture(AVFrame* picture, int64_t milliseconds);
     void holdCameraFrame(AVFrame* frame);
     void writeAudioFrame(AVFrame* frame, int what);

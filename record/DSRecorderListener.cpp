@@ -55,13 +55,14 @@ bool DSRecorderListener::followPictureFormat(const AVFrame* frame) {
     return filter != nullptr;
 }
 
-// Capturer thread. Pictures leave at once, so that the thread is back in time for the next.
+// Capturer thread. Pictures go to the converter, so that the thread is back in time for the
+// next one unless the converter has fallen behind.
 void DSRecorderListener::onProgress(AVFrame* frame) {
     MoveOntoRecordingClock(clock, frame);
     FramePtr owned(frame);
     if (!forwarding) return;
     if (converter) {
-        if (budget->take(PictureBytes(frame))) converter->push(std::move(owned));
+        converter->push(std::move(owned));
     } else if (!filter) {
         return;
     } else if (suppressor) {
@@ -71,27 +72,33 @@ void DSRecorderListener::onProgress(AVFrame* frame) {
     }
 }
 
-// Converter thread. The picture's place in the budget goes with what is posted for it.
+// Converter thread.
 void DSRecorderListener::convertPicture(FramePtr picture) {
-    if (!forwarding || !followPictureFormat(picture.get()) || convertAndPost(picture.get()) == 0)
-        budget->giveBack(PictureBytes(picture.get()));
+    if (!forwarding || !followPictureFormat(picture.get())) return;
+    // Converting a picture that could not be posted would only waste time.
+    if (budget->full()) {
+        budget->countDropped();
+        return;
+    }
+    convertAndPost(picture.get());
 }
 
-int DSRecorderListener::convertAndPost(AVFrame* frame) {
-    if (!filter->pushFrame(frame)) return 0;
+void DSRecorderListener::convertAndPost(AVFrame* frame) {
+    if (!filter->pushFrame(frame)) return;
     // Scaling and cropping give one picture per picture; a resampler may hold sound back
     // and later give more than one frame: everything ready is taken, so nothing piles up
     // in the filter over a long recording.
-    int posted = 0;
     for (;;) {
         AVFrame* converted = av_frame_alloc();
         if (!converted || !filter->pullFrame(converted)) {
             av_frame_free(&converted);
-            return posted;
+            return;
         }
-        if (budget) budget->change(PictureBytes(frame), PictureBytes(converted));
+        if (budget && !budget->take(PictureBytes(converted))) {
+            av_frame_free(&converted);
+            continue;
+        }
         looper->sendMessage(what, converted);
-        ++posted;
     }
 }
 

@@ -61,8 +61,8 @@ private:
     void convertPicture(FramePtr picture);
     bool followPictureFormat(const AVFrame* frame);
     // Capture thread for sound, converter thread for pictures: pushes the frame through
-    // the filter and posts what comes out; how many frames it posted.
-    int convertAndPost(AVFrame* frame);
+    // the filter and posts what comes out (pictures within the budget).
+    void convertAndPost(AVFrame* frame);
 
     Looper* looper;
     int what;

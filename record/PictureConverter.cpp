@@ -13,12 +13,15 @@ PictureConverter::~PictureConverter() {
         stopping_ = true;
     }
     wake_.notify_all();
+    room_.notify_all();
     thread_.join();
 }
 
 void PictureConverter::push(FramePtr picture) {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return stopping_ || pictures_.size() < kWaitingAtMost; });
+        if (stopping_) return;
         pictures_.push_back(std::move(picture));
     }
     wake_.notify_one();
@@ -33,6 +36,7 @@ void PictureConverter::run(const char* threadName) {
         if (stopping_) break;
         FramePtr picture = std::move(pictures_.front());
         pictures_.pop_front();
+        room_.notify_one();
         lock.unlock();
         convert_(std::move(picture));
         lock.lock();

@@ -4,9 +4,11 @@
 // the next picture's moment at once: a screen grabber that is woken late takes its picture
 // late, and one busy converting is woken late whenever the machine is busy.
 //
-// Queue contract: push never blocks and the queue is not bounded here (the PictureBudget
-// before it is); pictures are converted in the order pushed; the converter owns what it
-// holds, and frees what it has not converted when destroyed.
+// Queue contract: at most kWaitingAtMost pictures wait; push blocks while they do, so a
+// converter that falls behind holds up the grabber (which then takes the pictures it owes
+// at once, see PictureGrid) instead of piling up captured pictures, each larger than its
+// conversion. Pictures are converted in the order pushed; the converter owns what it holds
+// and frees what it has not converted when destroyed.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,6 +28,8 @@ public:
     PictureConverter(const PictureConverter&) = delete;
     PictureConverter& operator=(const PictureConverter&) = delete;
 
+    static constexpr size_t kWaitingAtMost = 2;
+
     // Capture thread.
     void push(FramePtr picture);
 
@@ -35,6 +39,7 @@ private:
     Convert convert_;
     std::mutex mutex_;  // protects pictures_ and stopping_
     std::condition_variable wake_;  // a picture came, or stopping
+    std::condition_variable room_;  // a picture was taken from the queue, or stopping
     std::deque<FramePtr> pictures_;
     bool stopping_ = false;
     std::thread thread_;  // last: starts once the fields above exist

@@ -1,12 +1,14 @@
 // Pictures on their way from a capture thread, through the converter, to a recorder thread
-// that is late: one late for less than a second loses none; one that never catches up
-// gets no more than the budget holds, and the rest are dropped and counted.
+// that is late: one late for up to two seconds loses none; one that never catches up gets no
+// more than the budget holds, and the rest are dropped and counted; an encoder slower than
+// the pictures come gets a short way, so that it does not hold much memory.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/Looper.h"
 #include "media/VideoScaler.h"
@@ -21,6 +23,7 @@ namespace {
 // converter and the test does not depend on how far the converter has got.
 constexpr VideoParams kScreen{320, 240, AV_PIX_FMT_YUV420P};
 constexpr VideoParams kRecorded = kScreen;
+constexpr VideoParams kFullHd{1920, 1080, AV_PIX_FMT_YUV420P};
 
 // A recorder thread that takes no picture until it is let go, then takes every one.
 class LateRecorder {
@@ -75,22 +78,22 @@ AVFrame* CapturedPicture(int index) {
 
 }  // namespace
 
-TEST(PictureWayTest, ALateRecorderLosesNothingWithinASecondAndNeverHoldsMoreThanTheBudget) {
+TEST(PictureWayTest, ALateRecorderLosesNothingWithinTwoSecondsAndNeverHoldsMoreThanTheBudget) {
     const struct {
         const char* what;
         int captured;  // while the recorder is late
         int received;
         int dropped;
     } cases[] = {
-        {"late for almost a second", 29, 29, 0},
-        {"late for a second", 30, 30, 0},
-        {"cannot keep up at all", 90, 30, 60},
+        {"late for almost two seconds", 59, 59, 0},
+        {"late for two seconds", 60, 60, 0},
+        {"never catching up", 90, 60, 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PictureBudget budget;
         budget.fitPictures(30, PictureBytes(kRecorded));
-        ASSERT_EQ(budget.limitBytes(), 30 * PictureBytes(kRecorded));
+        ASSERT_EQ(budget.limitBytes(), 60 * PictureBytes(kRecorded));
         LateRecorder recorder(&budget);
         std::atomic<bool> stopped{false};
         {
@@ -99,7 +102,8 @@ TEST(PictureWayTest, ALateRecorderLosesNothingWithinASecondAndNeverHoldsMoreThan
                                         [&] { stopped = true; }, nullptr);
             listener.setPictures(kScreen, nullptr, &budget);
             for (int i = 0; i < c.captured; ++i) listener.onProgress(CapturedPicture(i));
-            EXPECT_EQ(budget.dropped(), c.dropped);
+            ASSERT_TRUE(WaitUntil([&] { return budget.dropped() == c.dropped; }, 10000))
+                << budget.dropped() << " dropped";
             recorder.letGo();
             ASSERT_TRUE(WaitUntil([&] { return recorder.received() == c.received; }, 10000))
                 << recorder.received() << " of " << c.received << " pictures arrived";
@@ -108,5 +112,37 @@ TEST(PictureWayTest, ALateRecorderLosesNothingWithinASecondAndNeverHoldsMoreThan
             EXPECT_TRUE(stopped);
         }
         EXPECT_EQ(budget.dropped(), c.dropped);
+    }
+}
+
+std::vector<int64_t> PaceAfter(std::vector<int64_t> tookUs, int count, int64_t us) {
+    tookUs.insert(tookUs.end(), count, us);
+    return tookUs;
+}
+
+// Full-HD pictures at 30 a second: while the encoder keeps pace 128 MB of them may wait;
+// while it is slower than the pictures come, 40 MB.
+TEST(PictureWayTest, AnEncoderSlowerThanThePicturesComeGetsAShortWay) {
+    const int64_t picture = PictureBytes(kFullHd);
+    const struct {
+        const char* what;
+        std::vector<int64_t> tookUs;  // the encoder's time per picture so far
+        int64_t fit;                  // pictures that fit
+    } cases[] = {
+        {"nothing encoded yet", {}, (128 << 20) / picture},
+        {"keeping pace", std::vector<int64_t>(30, 20000), (128 << 20) / picture},
+        {"one picture kept from its core, then pace again", PaceAfter({20000, 20000, 400000}, 16, 20000),
+         (128 << 20) / picture},
+        {"slower than the pictures come", std::vector<int64_t>(3, 250000), (40 << 20) / picture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PictureBudget budget;
+        budget.fitPictures(30, picture);
+        for (int64_t us : c.tookUs) budget.encoderTook(us);
+        int64_t fit = 0;
+        while (budget.take(picture)) ++fit;
+        EXPECT_EQ(fit, c.fit);
+        EXPECT_EQ(budget.dropped(), 1);
     }
 }
