@@ -11,8 +11,8 @@ namespace {
 // room noise alone does not come out as a roar.
 constexpr double kMaxGainDb = 30;
 // The limiter works on samples; the true peak between them and the AAC encoder's overshoot
-// (at the generation's modest bit rate) take up to about two decibels more.
-constexpr double kLimiterMarginDb = 2.5;
+// (at the generation's low bit rate, about 3 dB on a voice raised 16 dB) take more.
+constexpr double kLimiterMarginDb = 4;
 
 }  // namespace
 
