@@ -11,8 +11,9 @@ namespace {
 // room noise alone does not come out as a roar.
 constexpr double kMaxGainDb = 30;
 // The limiter works on samples; the true peak between them and the AAC encoder's overshoot
-// (at the generation's low bit rate, about 3 dB on a voice raised 16 dB) take more.
-constexpr double kLimiterMarginDb = 4;
+// (at the generation's low bit rate, 2 to 3 dB on a voice raised 16 dB) take more; each
+// decibel more also costs loudness, as the limiter takes it off the voice.
+constexpr double kLimiterMarginDb = 3;
 
 }  // namespace
 
