@@ -34,6 +34,7 @@ extern "C" {
 }
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/TaskWaiter.h"
 #include "editor/EditTask.h"
 #include "media/MediaHelpers.h"
 #include "media/Mp4Writer.h"
@@ -123,29 +124,6 @@ EditItem MakeProject(const Plan& plan, const std::string& name) {
     return item;
 }
 
-class Waiter : public StatusChangedListener<long long> {
-public:
-    void onCompleted() override { end(true); }
-    void onFailed(const char*) override { end(false); }
-    bool wait() {
-        std::unique_lock lock(mutex_);
-        ended_.wait(lock, [this] { return done_; });
-        return ok_;
-    }
-
-private:
-    void end(bool ok) {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-        ok_ = ok;
-        ended_.notify_all();
-    }
-    std::mutex mutex_;  // protects done_ and ok_
-    std::condition_variable ended_;
-    bool done_ = false;
-    bool ok_ = false;
-};
-
 // CPU seconds of this process's threads by name, read from /proc every 50 ms while a job
 // runs; a thread that ends counts up to its last reading.
 class ThreadCpuSampler {
@@ -219,7 +197,7 @@ double Ssim(const std::string& path, const std::string& reference) {
 
 bool RunOurs(const Plan& plan, const std::string& name, const VideoEncoderSettings& settings, Result* result) {
     EditItem item = MakeProject(plan, name);
-    Waiter waiter;
+    TaskWaiter waiter;
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const Clock::time_point start = Clock::now();
     ThreadCpuSampler sampler;

@@ -33,6 +33,7 @@ extern "C" {
 }
 
 #include "bench/support/BenchSupport.h"
+#include "bench/support/TaskWaiter.h"
 #include "editor/EditTask.h"
 #include "editor/Loudness.h"
 #include "media/FFmpegPtr.h"
@@ -307,29 +308,6 @@ int MeasureNoise() {
     return 0;
 }
 
-class Waiter : public StatusChangedListener<long long> {
-public:
-    void onCompleted() override { end(true); }
-    void onFailed(const char*) override { end(false); }
-    bool wait() {
-        std::unique_lock lock(mutex_);
-        ended_.wait(lock, [this] { return done_; });
-        return ok_;
-    }
-
-private:
-    void end(bool ok) {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-        ok_ = ok;
-        ended_.notify_all();
-    }
-    std::mutex mutex_;  // protects done_ and ok_
-    std::condition_variable ended_;
-    bool done_ = false;
-    bool ok_ = false;
-};
-
 struct Loudness {
     double lufs = 0, truePeak = 0;
 };
@@ -375,7 +353,7 @@ double Generate(const std::vector<std::string>& clips, bool normalize, const std
     item.OutputDir = g_dir;
     item.Name = name;
     item.Resolution = "1280*720";
-    Waiter waiter;
+    TaskWaiter waiter;
     const Clock::time_point start = Clock::now();
     bool ok;
     {
