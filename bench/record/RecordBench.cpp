@@ -8,8 +8,8 @@
 // Run inside the test desktop:  scripts/test-env.sh build/bench/record/bench_record [seconds]
 // (600 seconds gives the stop time of a 10-minute recording). With --load anywhere among
 // the arguments (also with --pip), another process keeps one core busy with a fixed task
-// through both recordings: scripts/test-env.sh build/bench/record/bench_record --load Also prints what fragmenting
-// the file for crash safety costs. The microphone and the computer's sound mixed, next to
+// through both recordings:  scripts/test-env.sh build/bench/record/bench_record --load [seconds]
+// Also prints what fragmenting the file for crash safety costs. The microphone and the computer's sound mixed, next to
 // the ffmpeg command's amix, taking turns:
 //   scripts/test-env.sh build/bench/record/bench_record --mixed [seconds] [rounds]
 // What a kill at a random moment loses:  scripts/test-env.sh build/bench/record/bench_record --kills [count]
