@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
-#include <atomic>
 #include <set>
 #include <thread>
 
@@ -101,15 +100,7 @@ struct EditorDesktopTest : ::testing::Test {
         return window;
     }
     // Runs the script on its own thread while this one runs the event loop.
-    void RunScript(const std::function<void()>& script) {
-        std::atomic<bool> done{false};
-        std::thread thread([&] {
-            script();
-            done = true;
-        });
-        WaitFor([&] { return done.load(); }, 120000);
-        thread.join();
-    }
+    void RunScript(const std::function<void()>& script) { RunScriptBesideLoop(script, 120000); }
     EditItem* project = nullptr;
 };
 

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QUrl>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,13 +67,7 @@ struct HistoryDesktopTest : ::testing::Test {
 
     // Runs the script on a thread of its own while this thread runs the event loop.
     void RunScript(const std::function<void()>& script) {
-        std::atomic<bool> done{false};
-        std::thread thread([&] {
-            script();
-            done = true;
-        });
-        EXPECT_TRUE(WaitFor([&] { return done.load(); }, 120000)) << "the script ran out of time";
-        thread.join();
+        EXPECT_TRUE(RunScriptBesideLoop(script, 120000)) << "the script ran out of time";
     }
 
     // Script thread: the menu that a right click on the row opened, with its shown items.

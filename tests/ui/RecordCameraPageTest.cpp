@@ -48,16 +48,11 @@ struct CameraPage : ::testing::Test {
     }
 
     void RunScript(const std::function<void()>& script) {
-        std::atomic<bool> done{false};
-        std::thread thread([&] {
-            script();
-            OnUi([&] {
+        EXPECT_TRUE(RunScriptBesideLoop(script, 60000, [] {
+            OnUi([] {
                 if (CCameraRecordWnd* page = VisibleWindow<CCameraRecordWnd>()) page->Close(0);
             });
-            done = true;
-        });
-        EXPECT_TRUE(WaitFor([&] { return done.load(); }, 60000));
-        thread.join();
+        }));
     }
 
     std::unique_ptr<CMainWnd> window;

@@ -5,14 +5,30 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <atomic>
 #include <sstream>
 #include <thread>
 
 #include "media/CaptureDevices.h"
 #include "tests/support/TestEnv.h"
+#include "tests/ui/UiTestApp.h"
 
 void OnUiThread(const std::function<void()>& f) {
     QMetaObject::invokeMethod(qApp, f, Qt::BlockingQueuedConnection);
+}
+
+bool RunScriptBesideLoop(const std::function<void()>& script, int timeoutMs,
+                         const std::function<void()>& finish) {
+    std::atomic<bool> done{false};
+    std::thread thread([&] {
+        script();
+        if (finish) finish();
+        done = true;
+    });
+    const bool finished = WaitFor([&] { return done.load(); }, timeoutMs);
+    if (!finished) WaitFor([&] { return done.load(); }, 60000);
+    thread.join();
+    return finished;
 }
 
 bool Eventually(const std::function<bool()>& condition, int timeoutMs) {

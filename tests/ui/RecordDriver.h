@@ -31,6 +31,12 @@ T* VisibleWindow() {
     return nullptr;
 }
 
+// Runs the script on a thread of its own while this (UI) thread runs the event loop; then
+// `finish` on the script's thread, before the loop is let go. False when the script ran past
+// timeoutMs; it is still waited for, up to a minute more, so that it ends before its test.
+bool RunScriptBesideLoop(const std::function<void()>& script, int timeoutMs,
+                         const std::function<void()>& finish = {});
+
 // Polls the condition (evaluated on the script thread) every 50 ms; false on time-out.
 bool Eventually(const std::function<bool()>& condition, int timeoutMs = 10000);
 

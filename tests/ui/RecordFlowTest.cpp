@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSystemTrayIcon>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -57,25 +56,16 @@ struct RecordFlow : ::testing::Test {
 
     // Runs the script on a thread of its own while this thread runs the event loop.
     void RunScript(const std::function<void()>& script, int timeoutMs = 90000) {
-        std::atomic<bool> done{false};
-        std::thread thread([&] {
-            script();
-            // A script that stopped half-way may leave pages running their own loops,
-            // which would keep this thread's loop from ever seeing `done`.
+        // A script that stopped half-way may leave pages running their own loops, which
+        // would keep this thread's loop from ever seeing it end.
+        const bool finished = RunScriptBesideLoop(script, timeoutMs, [&] {
             OnUi([&] {
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
                     auto* other = qobject_cast<WindowImplBase*>(widget);
                     if (other && other != window.get() && other->IsModalRunning()) other->Close(0);
                 }
             });
-            done = true;
         });
-        const bool finished = WaitFor([&] { return done.load(); }, timeoutMs);
-        if (!finished) {
-            // Let the script's own waits run out rather than leave it blocked on this loop.
-            WaitFor([&] { return done.load(); }, 60000);
-        }
-        thread.join();
         EXPECT_TRUE(finished) << "the script ran out of time";
     }
 
@@ -109,6 +99,14 @@ struct RecordFlow : ::testing::Test {
 
     bool WaitState(RecordState state, int timeoutMs = 10000) {
         return Eventually([&] { return State() == state; }, timeoutMs);
+    }
+
+    // Script thread: starts the page's recording and stops it as soon as it runs.
+    void StartAndStop(ScreenRecordController* page) {
+        ClickControl(page->window(), "startRecordBtn");
+        ASSERT_TRUE(WaitState(kRecordRecording));
+        BroadcastCenter::instance().Send(StopRecord);
+        ASSERT_TRUE(WaitState(kRecordIdle, 5000));
     }
 
     // The path of a recording listed in the record history, waiting for it.
@@ -360,10 +358,7 @@ TEST_F(RecordFlow, TheAreaAndItsModeAreRememberedForTheNextRecording) {
         ASSERT_TRUE(Eventually([&] { return OnUi([&] { return page->window()->isVisible(); }); }));
         recorded = OnUi([&] { return page->area(); });
         ASSERT_TRUE(recorded.has_value());
-        ClickControl(page->window(), "startRecordBtn");
-        ASSERT_TRUE(WaitState(kRecordRecording));
-        BroadcastCenter::instance().Send(StopRecord);
-        ASSERT_TRUE(WaitState(kRecordIdle, 5000));
+        ASSERT_NO_FATAL_FAILURE(StartAndStop(page));
 
         page = OpenScreenPage();
         ASSERT_NE(page, nullptr);
@@ -443,10 +438,7 @@ TEST_F(RecordFlow, TheDefaultMicrophoneIsPreselectedAndTheLastOneRemembered) {
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(microphone(page), SineMicrophone()) << "the test desktop's default source";
         FillPage(page, folder, "none", "");  // the first row: no microphone
-        ClickControl(page->window(), "startRecordBtn");
-        ASSERT_TRUE(WaitState(kRecordRecording));
-        BroadcastCenter::instance().Send(StopRecord);
-        ASSERT_TRUE(WaitState(kRecordIdle, 5000));
+        ASSERT_NO_FATAL_FAILURE(StartAndStop(page));
 
         page = OpenScreenPage();
         ASSERT_NE(page, nullptr);
