@@ -6,10 +6,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,7 +15,6 @@
 #include "app/Folders.h"
 #include "editor/EditTaskList.h"
 #include "editor/GenerationPace.h"
-#include "editor/Loudness.h"
 #include "editor/LaneReader.h"
 #include "media/ConverterTool.h"
 #include "media/MediaHelpers.h"
@@ -25,67 +22,12 @@
 #include "store/DataStore.h"
 #include "store/EditHistory.h"
 #include "tests/editor/EngineFixture.h"
+#include "tests/editor/TaskRun.h"
 #include "tests/media/OutputCheck.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// Records a task's notifications, from its Looper thread.
-class RecordingListener : public StatusChangedListener<long long> {
-public:
-    void onStarted() override { note([this] { ++started; }); }
-    void onPaused() override { note([this] { ++paused; }); }
-    void onResumed() override { note([this] { ++resumed; }); }
-    void onProgress(long long value) override { note([&] { progress = value; }); }
-    void onFailed(const char* message) override {
-        note([&] {
-            failure = message;
-            ++failed;
-        });
-    }
-    void onStopped() override { note([this] { ++stopped; }); }
-    void onCompleted() override { note([this] { ++completed; }); }
-
-    template <class Predicate>
-    bool waitFor(Predicate predicate, std::chrono::seconds timeout = 50s) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, timeout, predicate);
-    }
-    bool waitForEnd() { return waitFor([this] { return completed || stopped || !failure.empty(); }); }
-    long long progressNow() {
-        std::lock_guard lock(mutex);
-        return progress;
-    }
-
-    std::mutex mutex;  // protects every field below
-    std::condition_variable changed;
-    int started = 0, paused = 0, resumed = 0, stopped = 0, completed = 0, failed = 0;
-    long long progress = -1;
-    std::string failure;
-
-private:
-    template <class Change>
-    void note(Change change) {
-        std::lock_guard lock(mutex);
-        change();
-        changed.notify_all();
-    }
-};
-
-EditItem Project(EditInfo info, const std::string& resolution = "160*120") {
-    EditItem item(7, &info);
-    item.OutputDir = TestDir() + "/out";
-    item.Name = "lesson";
-    item.Resolution = resolution;
-    return item;
-}
-
-double ProbeSeconds(const std::string& path, const std::string& stream) {
-    return std::atof(ProbeField(path, "stream=duration", stream).c_str());
-}
 
 // The RGB of one pixel of the picture shown at `seconds`.
 std::array<int, 3> PixelAt(const std::string& video, double seconds, int x, int y) {
@@ -107,22 +49,6 @@ void SetFileSizeLimit(rlim_t bytes) {
     limit.rlim_cur = bytes == RLIM_INFINITY ? limit.rlim_max : std::min(bytes, limit.rlim_max);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
 }
-
-struct TaskRun {
-    RecordingListener listener;
-    std::unique_ptr<EditTask> task;
-
-    explicit TaskRun(const EditItem& item) : task(std::make_unique<EditTask>(item)) {
-        task->addStatusChangedListener(&listener);
-    }
-    // A task is destroyed only once its Looper has let go of it.
-    ~TaskRun() {
-        if (task && task->status() == kTaskRunning) {
-            task->cancel();
-            listener.waitForEnd();
-        }
-    }
-};
 
 }  // namespace
 
@@ -521,109 +447,4 @@ TEST(GenerationPace, AFinishedGenerationPredictsTheNext) {
     StoreGenerationPace(600000, 1000, 1000, 300000);  // 10 minutes of a megapixel in 5
     EXPECT_EQ(EstimatedGenerationSeconds(600000, 1000, 1000), 300);
     EXPECT_EQ(EstimatedGenerationSeconds(60000, 2000, 1000), 60);
-}
-
-namespace {
-
-// A 3 s clip whose sound is pink noise rising and falling like a voice, shaped by `filters`.
-std::string MakeVoiceClip(const std::string& name, const std::string& filters) {
-    RunFfmpeg("-f lavfi -i testsrc2=s=160x120:r=25:d=3 -f lavfi -i anoisesrc=c=pink:r=48000:d=3:seed=9:a=0.9," +
-              filters + " -c:v libx264 -preset ultrafast -c:a aac -ac 1 " + name);
-    return TestDir() + "/" + name;
-}
-
-// The integrated loudness (LUFS) and true peak (dBTP) of a file's sound, by the ffmpeg
-// command's ebur128 filter.
-struct MeasuredLoudness {
-    double integratedLufs = 0, truePeakDbtp = 0;
-};
-MeasuredLoudness MeasureFile(const std::string& path) {
-    const std::string summary = CaptureShell("ffmpeg -nostats -i '" + path +
-                                             "' -af ebur128=peak=true -f null - 2>&1 | tail -12");
-    MeasuredLoudness measured;
-    const size_t integrated = summary.find("I:");
-    const size_t peak = summary.find("Peak:");
-    EXPECT_NE(integrated, std::string::npos) << summary;
-    EXPECT_NE(peak, std::string::npos) << summary;
-    if (integrated == std::string::npos || peak == std::string::npos) return measured;
-    measured.integratedLufs = std::atof(summary.c_str() + integrated + 2);
-    measured.truePeakDbtp = summary.compare(peak + 5, 5, " -inf") == 0 ? -INFINITY : std::atof(summary.c_str() + peak + 5);
-    return measured;
-}
-
-}  // namespace
-
-TEST(Loudness, OneGainToTheTargetAndTheLimiterOnlyWherePeaksNeedIt) {
-    struct Case {
-        std::optional<double> lufs, peak;
-        double gainDb;
-        bool limit;
-    };
-    const Case cases[] = {
-        {-32, -14, 16, true},   // a quiet voice: its peaks would pass the ceiling
-        {-8, -0.2, -8, false},  // a loud one is only turned down
-        {-20, -12, 4, false},   // peaks far enough below
-        {-60, -40, 30, false},  // raised at most 30 dB
-        {std::nullopt, std::nullopt, 0, false},  // silence stays silent
-    };
-    for (const Case& c : cases) {
-        const LoudnessPlan plan = PlanLoudness(c.lufs, c.peak);
-        EXPECT_DOUBLE_EQ(plan.gainDb, c.gainDb);
-        EXPECT_EQ(plan.limit, c.limit) << c.lufs.value_or(0);
-    }
-    EXPECT_EQ(LoudnessFilters({}), "");
-    EXPECT_EQ(LoudnessFilters({-8, false}), "volume=-8.00dB");
-}
-
-// Projects of a quiet clip, a loud clip and one of each come out at -16 LUFS (within 1 LU)
-// with the true peak at most -1 dBTP; without normalisation the quiet one stays quiet; a
-// silent project stays silent. The progress ends at the project's end.
-TEST(EditTask, NormalisesLoudnessInTwoPasses) {
-    // About -32 LUFS, and about -9 LUFS with its peaks past full scale.
-    const std::string quiet = MakeVoiceClip("quiet.mp4", "tremolo=f=3:d=0.9,volume=-12dB");
-    const std::string loud = MakeVoiceClip("loud.mp4", "tremolo=f=3:d=0.3,volume=16dB,alimiter=limit=0.98:level=false");
-    RunFfmpeg("-f lavfi -i testsrc2=s=160x120:r=25:d=3 -f lavfi -i anullsrc=r=48000:cl=mono -t 3 "
-              "-c:v libx264 -preset ultrafast -c:a aac silent.mp4");
-    const std::string silent = TestDir() + "/silent.mp4";
-    const double quietLufs = MeasureFile(quiet).integratedLufs;
-    const double loudLufs = MeasureFile(loud).integratedLufs;
-    ASSERT_LT(quietLufs, -28);
-    ASSERT_GT(loudLufs, -10);
-    struct Case {
-        const char* name;
-        std::vector<std::string> clips;
-        bool normalize;
-    };
-    const Case cases[] = {{"quiet", {quiet}, true},
-                          {"loud", {loud}, true},
-                          {"quiet then loud", {quiet, loud}, true},
-                          {"quiet as it is", {quiet}, false},
-                          {"silent", {silent}, true}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EditInfo info;
-        info.Lanes.push_back(std::make_unique<MediaLane>("lane", 1, 1));
-        int at = 0;
-        for (const std::string& clip : c.clips) {
-            info.Lanes[0]->Fragments.push_back(EditFragment::makeFragment(FileInfo(clip, 3000), at, 0, 3000));
-            at += 3000;
-        }
-        TaskRun run(Project(std::move(info)));
-        run.task->setNormalizeLoudness(c.normalize);
-        run.task->execute(1);
-        ASSERT_TRUE(run.listener.waitForEnd());
-        ASSERT_EQ(run.listener.completed, 1) << run.listener.failure;
-        EXPECT_GE(run.listener.progress, at - 40);
-        EXPECT_NEAR(ProbeSeconds(run.task->outputPath(), "a:0"), at / 1000.0, 0.1);
-        const MeasuredLoudness out = MeasureFile(run.task->outputPath());
-        if (c.clips[0] == silent) {
-            EXPECT_LE(out.integratedLufs, -70);
-            EXPECT_EQ(out.truePeakDbtp, -INFINITY);
-        } else if (!c.normalize) {
-            EXPECT_NEAR(out.integratedLufs, quietLufs, 1);
-        } else {
-            EXPECT_NEAR(out.integratedLufs, kTargetLoudnessLufs, 1);
-            EXPECT_LE(out.truePeakDbtp, kTruePeakCeilingDbtp);
-        }
-    }
 }
